@@ -1,0 +1,224 @@
+#include "board/board.hpp"
+
+#include <array>
+
+#include "board/fen.hpp"
+#include "util/fatal.hpp"
+
+namespace quillmere_core::board {
+
+namespace {
+
+constexpr std::string_view STARTING_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The right a rook gives up when it leaves, or is captured on, a corner.
+constexpr std::array<std::uint8_t, 64> CORNER_RIGHTS = [] {
+    std::array<std::uint8_t, 64> rights{};
+    rights[index_of(Square::A1)] = Castling::WHITE_QUEENSIDE.bits;
+    rights[index_of(Square::H1)] = Castling::WHITE_KINGSIDE.bits;
+    rights[index_of(Square::A8)] = Castling::BLACK_QUEENSIDE.bits;
+    rights[index_of(Square::H8)] = Castling::BLACK_KINGSIDE.bits;
+    return rights;
+}();
+
+}  // namespace
+
+Board::Board() : Board(starting_position()) {}
+
+// Room for a game's worth of moves, so that making moves in a search does
+// not allocate.
+Board::Board(std::in_place_t) { history.reserve(256); }
+
+Board Board::from_squares(std::span<const Piece> squares, Color to_move, Castling castling,
+                          std::optional<Square> en_passant, std::uint32_t halfmove_clock,
+                          std::uint32_t fullmove_number) {
+    Board board = Board(std::in_place);
+    board.placement = BoardRepr::from_squares(squares);
+    board.to_move = to_move;
+    board.castling = castling;
+    board.en_passant = en_passant;
+    board.halfmove_clock = halfmove_clock;
+    board.fullmove_number = fullmove_number;
+    board.recompute_hash();
+    return board;
+}
+
+Board Board::starting_position() {
+    auto board = try_parse_fen(STARTING_FEN);
+    if (!board) {
+        util::fatal("the starting position does not parse");
+    }
+    return std::move(board).value();
+}
+
+MoveList Board::legal_moves() const {
+    MoveList list;
+    legal_moves_ex(MoveGenFlags::ALL, list);
+    return list;
+}
+
+MovesAndMeta Board::legal_moves_and_meta() const {
+    MovesAndMeta result;
+    result.meta = legal_moves_ex(MoveGenFlags::ALL, result.moves);
+    return result;
+}
+
+OptionalMove Board::get_move(Square from, Square to, std::optional<PieceType> promotion) const {
+    for (const Move move : legal_moves()) {
+        if (move.from() != from) {
+            continue;
+        }
+        const Piece promoted = move.promotion();
+        const bool promotion_matches = promotion ? (promoted != Piece::None && type_of(promoted) == *promotion)
+                                                 : promoted == Piece::None;
+        if (move.to() == to && promotion_matches) {
+            return move;
+        }
+        if (move.is_castle()) {
+            // The king taking its own rook: file h for kingside, a for queenside.
+            const bool kingside = file_of(move.to()) > file_of(move.from());
+            if (to == make_square(kingside ? 7 : 0, rank_of(move.from()))) {
+                return move;
+            }
+        }
+    }
+    return OptionalMove();
+}
+
+OptionalMove Board::push_move(Square from, Square to, std::optional<PieceType> promotion) {
+    const OptionalMove move = get_move(from, to, promotion);
+    if (move) {
+        make(move);
+    }
+    return move;
+}
+
+OptionalMove Board::push_uci(std::string_view text) {
+    const auto parsed = parse_uci_move(text);
+    if (!parsed) {
+        return OptionalMove();
+    }
+    return push_move(parsed->from, parsed->to, parsed->promotion);
+}
+
+bool Board::push_move_repr(Move move) {
+    if (!legal_moves().contains(move)) {
+        return false;
+    }
+    make(OptionalMove(move));
+    return true;
+}
+
+void Board::make(OptionalMove optional_move) {
+    const Color mover = to_move;
+    to_move = opposite(mover);
+    if (mover == Color::Black) {
+        ++fullmove_number;
+    }
+    history.push_back(HistoryEntry{zobrist_hash, optional_move, halfmove_clock, castling, en_passant});
+    en_passant.reset();
+
+    if (!optional_move) {
+        ++halfmove_clock;
+    } else {
+        const Move move = optional_move.move();
+        const Piece piece = move.piece();
+        placement.move_unchecked(move);
+
+        std::uint8_t lost = 0;
+        if (type_of(piece) == PieceType::King) {
+            lost |= (mover == Color::White ? Castling::WHITE : Castling::BLACK).bits;
+        } else if (type_of(piece) == PieceType::Rook) {
+            lost |= CORNER_RIGHTS[index_of(move.from())];
+        }
+        const Piece captured = move.captured();
+        if (captured != Piece::None && type_of(captured) == PieceType::Rook) {
+            lost |= CORNER_RIGHTS[index_of(move.to())];
+        }
+        castling -= Castling(lost);
+
+        if (move.is_double_pawn_push()) {
+            en_passant = square_at((index_of(move.from()) + index_of(move.to())) / 2);
+        }
+        if (captured != Piece::None || type_of(piece) == PieceType::Pawn) {
+            halfmove_clock = 0;
+        } else {
+            ++halfmove_clock;
+        }
+    }
+    recompute_hash();
+}
+
+OptionalMove Board::pop_move() {
+    if (history.empty()) {
+        return OptionalMove();
+    }
+    const HistoryEntry entry = history.back();
+    history.pop_back();
+    to_move = opposite(to_move);
+    if (to_move == Color::Black) {
+        --fullmove_number;
+    }
+    if (entry.move) {
+        placement.move_unchecked(entry.move.move());
+    }
+    castling = entry.castling;
+    en_passant = entry.en_passant;
+    halfmove_clock = entry.halfmove_clock;
+    zobrist_hash = entry.zobrist_hash;
+    return entry.move;
+}
+
+Square Board::get_king(Color c) const {
+    const Bitboard kings = placement.of(c, PieceType::King);
+    if (kings.is_empty()) {
+        util::fatal("No kings found");
+    }
+    if (kings.more_than_one()) {
+        util::fatal("Multiple kings found");
+    }
+    return kings.first();
+}
+
+bool Board::current_position_repeated_at_least(std::uint32_t n) const {
+    if (history.empty()) {
+        return false;
+    }
+    std::uint32_t count = 0;
+    if (count >= n) {
+        return true;
+    }
+    const std::size_t length = history.size();
+    for (std::size_t distance = 2; distance <= length && distance <= halfmove_clock; distance += 2) {
+        if (history[length - distance].zobrist_hash == zobrist_hash && ++count >= n) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Board::is_king_and_pawn_endgame() const {
+    const auto& b = placement.boards;
+    const Bitboard kings_and_pawns = b[code_of(Piece::WhitePawn)] | b[code_of(Piece::WhiteKing)] |
+                                     b[code_of(Piece::BlackPawn)] | b[code_of(Piece::BlackKing)];
+    return placement.occupied() == kings_and_pawns;
+}
+
+std::string to_string(const Board& board) {
+    std::string text = to_string(board.placement);
+    text += "\nMove ";
+    text += std::to_string(board.fullmove_number);
+    text += " -- ";
+    text += board.to_move == Color::White ? "White" : "Black";
+    text += " to move\nCastling rights: ";
+    text += board.castling.as_fen_str();
+    if (board.en_passant) {
+        text += "\tEn passant available on ";
+        text += to_string(*board.en_passant);
+    }
+    text += "\nPlies since last capture or pawn push: ";
+    text += std::to_string(board.halfmove_clock);
+    return text;
+}
+
+}  // namespace quillmere_core::board

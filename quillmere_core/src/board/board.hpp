@@ -1,0 +1,138 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "board/bitboard.hpp"
+#include "board/board_repr.hpp"
+#include "board/castling.hpp"
+#include "board/move_repr.hpp"
+#include "board/piece.hpp"
+#include "board/square.hpp"
+#include "board/zobrist.hpp"
+#include "move_gen/move_generator.hpp"
+#include "move_gen/move_list.hpp"
+#include "util/result.hpp"
+
+namespace quillmere_core::board {
+
+struct FenParseError;
+struct SAN;
+struct GameState;
+
+using move_gen::MoveGenFlags;
+using move_gen::MoveGenResult;
+using move_gen::MoveList;
+
+// The state before a move, kept so the move can be taken back.
+struct HistoryEntry {
+    ZobristHash zobrist_hash;
+    OptionalMove move;  // 0 for a null move
+    std::uint32_t halfmove_clock;
+    Castling castling;
+    std::optional<Square> en_passant;
+
+    friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
+};
+
+struct MovesAndMeta {
+    MoveList moves;
+    MoveGenResult meta;
+};
+
+// A game position: placement, side to move, castling rights, en passant
+// square, clocks, hash, and the history of every move made on it.
+class Board {
+public:
+    BoardRepr placement;
+    ZobristHash zobrist_hash;
+    std::uint32_t halfmove_clock = 0;
+    std::uint32_t fullmove_number = 1;
+    std::optional<Square> en_passant;
+    Color to_move = Color::White;
+    Castling castling;
+    std::vector<HistoryEntry> history;
+
+    // The standard starting position.
+    Board();
+
+    // From optional pieces in square order (a1 first), with an empty history.
+    [[nodiscard]] static Board from_squares(std::span<const Piece> squares, Color to_move, Castling castling,
+                                            std::optional<Square> en_passant, std::uint32_t halfmove_clock,
+                                            std::uint32_t fullmove_number);
+    [[nodiscard]] static Board starting_position();
+
+    // FEN text in and out.
+    [[nodiscard]] static util::Result<Board, FenParseError> try_parse_fen(std::string_view text);
+    [[nodiscard]] std::string fen() const;
+
+    // Legal moves: all of them, with the generator's check count and en
+    // passant report, or selected by flags into the caller's list.
+    [[nodiscard]] MoveList legal_moves() const;
+    [[nodiscard]] MovesAndMeta legal_moves_and_meta() const;
+    MoveGenResult legal_moves_ex(MoveGenFlags flags, MoveList& list) const {
+        return move_gen::MoveGenerator(placement, to_move, en_passant, castling, flags, list).legal_moves();
+    }
+
+    // The legal move a from-square, to-square and promotion describe, or 0.
+    // Castling may also be spelled as the king taking its own rook.
+    [[nodiscard]] OptionalMove get_move(Square from, Square to, std::optional<PieceType> promotion) const;
+    // get_move, then make it; 0 (board unchanged) when there is no such move.
+    OptionalMove push_move(Square from, Square to, std::optional<PieceType> promotion);
+    OptionalMove push_uci(std::string_view text);
+    // Makes the move only if exactly this value is legal here.
+    bool push_move_repr(Move move);
+    // Makes a move known to be legal, without any check.
+    void push_move_unchecked(Move move) { make(OptionalMove(move)); }
+    // Passes the turn.
+    void push_null_move() { make(OptionalMove()); }
+    // Takes back the last entry; its move, or 0 for a null move or an
+    // empty history.
+    OptionalMove pop_move();
+
+    [[nodiscard]] std::vector<std::pair<Piece, Square>> pieces() const { return placement.pieces(); }
+    [[nodiscard]] Piece get_piece(Square s) const { return placement.piece_at(s); }
+    [[nodiscard]] Bitboard find_piece(Piece p) const { return placement[p]; }
+    [[nodiscard]] Bitboard find_piece(Color c) const { return placement[c]; }
+    // The king of that colour; stops the program unless there is exactly one.
+    [[nodiscard]] Square get_king(Color c) const;
+    [[nodiscard]] std::optional<Square> get_king_unchecked(Color c) const {
+        return placement.of(c, PieceType::King).lsb();
+    }
+
+    // Whether the current position occurred at least n times before, within
+    // the reach of the halfmove clock (hashes decide).
+    [[nodiscard]] bool current_position_repeated_at_least(std::uint32_t n) const;
+    // Only kings and pawns on the board.
+    [[nodiscard]] bool is_king_and_pawn_endgame() const;
+
+    // Standard algebraic notation of a legal move; none otherwise.
+    [[nodiscard]] std::optional<SAN> get_san(Move move) const;
+    // The game's outcome under the rules of chess.
+    [[nodiscard]] GameState state() const;
+    [[nodiscard]] bool check_draw_by_insufficient_material() const;
+    [[nodiscard]] bool check_draw_by_repetition() const;
+
+    friend bool operator==(const Board&, const Board&) = default;
+
+private:
+    // An empty board, for the factories to fill in.
+    explicit Board(std::in_place_t);
+
+    void make(OptionalMove move);
+    void recompute_hash() {
+        zobrist_hash = ZobristHash(placement.hash ^ ZobristHash::color(to_move) ^ ZobristHash::castling(castling) ^
+                                   ZobristHash::en_passant(en_passant));
+    }
+};
+
+// The board picture, then "Move N -- White to move", the castling rights
+// (and the en passant square) and the halfmove clock.
+[[nodiscard]] std::string to_string(const Board& board);
+
+}  // namespace quillmere_core::board

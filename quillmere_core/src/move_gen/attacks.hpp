@@ -1,0 +1,20 @@
+#pragma once
+
+#include "board/bitboard.hpp"
+#include "board/board_repr.hpp"
+#include "board/piece.hpp"
+#include "move_gen/lookups.hpp"
+
+namespace quillmere_core::move_gen {
+
+// Every square attacked by the side opposite to `side`, sliders blocked by
+// `occupancy` (which the caller may thin out, e.g. by lifting a king).
+[[nodiscard]] Bitboard attacked_squares(const board::BoardRepr& placement, board::Color side,
+                                        const Lookups& lookups, Bitboard occupancy);
+
+// Every piece of either colour attacking the square, sliders seen through
+// `occupancy`; pieces come from the placement whatever the occupancy says.
+[[nodiscard]] Bitboard attackers_on(const board::BoardRepr& placement, Bitboard occupancy, Square square,
+                                    const Lookups& lookups);
+
+}  // namespace quillmere_core::move_gen

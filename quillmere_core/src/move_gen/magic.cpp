@@ -1,0 +1,109 @@
+#include "move_gen/magic.hpp"
+
+#include <cstdio>
+#include <mutex>
+
+#include "move_gen/magic_constants.hpp"
+
+namespace quillmere_core::move_gen {
+
+namespace {
+
+std::vector<Bitboard>& attack_table_storage() {
+    static std::vector<Bitboard> buffer;
+    return buffer;
+}
+
+std::string hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+}  // namespace
+
+MagicTableEntryIdx MagicTableEntryIdx::initialize_table_buffer(std::uint64_t magic, std::uint32_t bits,
+                                                               unsigned square, bool is_rook,
+                                                               const RayTable& rays,
+                                                               std::vector<Bitboard>& buffer) {
+    const Bitboard mask =
+        is_rook ? rook_attack_blocker_mask(square, rays) : bishop_attack_blocker_mask(square, rays);
+    const std::size_t count = std::size_t{1} << bits;
+    const std::size_t start = buffer.size();
+    buffer.resize(start + count);
+    for (std::uint64_t n = 0; n < count; ++n) {
+        const Bitboard blockers = nth_blocker_arrangement_for_mask(n, mask);
+        const std::uint64_t index = (blockers.bits * magic) >> (64 - bits);
+        if (index >= count) {
+            util::fatal("magic table index out of range while building");
+        }
+        buffer[start + index] =
+            is_rook ? rook_attacks(blockers, square, rays) : bishop_attacks(blockers, square, rays);
+    }
+    return MagicTableEntryIdx{start, start + count, mask, magic, 64 - bits};
+}
+
+MagicTableEntry MagicTableEntry::from_idx(const MagicTableEntryIdx& idx, const std::vector<Bitboard>& buffer) {
+    if (idx.start > idx.end || idx.end > buffer.size()) {
+        util::fatal("magic table slice range outside the attack buffer");
+    }
+    return MagicTableEntry{std::span<const Bitboard>(buffer.data() + idx.start, idx.end - idx.start), idx.mask,
+                           idx.magic, idx.shift};
+}
+
+std::string debug_string(const MagicTableEntry& entry) {
+    std::string text = "MagicTableEntry { attack_table: [";
+    bool first = true;
+    for (const Bitboard b : entry.attack_table) {
+        if (!first) {
+            text += ", ";
+        }
+        first = false;
+        text += hex(b.bits);
+    }
+    text += "], mask: " + hex(entry.mask.bits) + ", magic: " + hex(entry.magic) +
+            ", shift: " + std::to_string(entry.shift) + " }";
+    return text;
+}
+
+FullAttackTable create_full_attack_table(const RayTable& rays) {
+    FullAttackTable table;
+    table.buffer.reserve(ATTACK_TABLE_LENGTH);
+    for (unsigned square = 0; square < 64; ++square) {
+        const MagicConstant& c = BISHOP_MAGICS[square];
+        table.bishops.push_back(
+            MagicTableEntryIdx::initialize_table_buffer(c.magic, c.bits, square, false, rays, table.buffer));
+    }
+    for (unsigned square = 0; square < 64; ++square) {
+        const MagicConstant& c = ROOK_MAGICS[square];
+        table.rooks.push_back(
+            MagicTableEntryIdx::initialize_table_buffer(c.magic, c.bits, square, true, rays, table.buffer));
+    }
+    return table;
+}
+
+MagicTables::MagicTables(const RayTable& rays) {
+    static std::once_flag buffer_once;
+    FullAttackTable full;
+    std::call_once(buffer_once, [&] {
+        full = create_full_attack_table(rays);
+        attack_table_storage() = std::move(full.buffer);
+    });
+    if (full.bishops.size() != 64 || full.rooks.size() != 64) {
+        util::fatal("magic tables built more than once");
+    }
+    const auto& buffer = attack_table_storage();
+    for (unsigned square = 0; square < 64; ++square) {
+        bishop_entries[square] = MagicTableEntry::from_idx(full.bishops[square], buffer);
+        rook_entries[square] = MagicTableEntry::from_idx(full.rooks[square], buffer);
+    }
+}
+
+const MagicTables& MagicTables::get(const RayTable& rays) {
+    static const MagicTables tables(rays);
+    return tables;
+}
+
+const std::vector<Bitboard>& MagicTables::attack_table() { return attack_table_storage(); }
+
+}  // namespace quillmere_core::move_gen

@@ -1,0 +1,217 @@
+#include "move_gen/move_generator.hpp"
+
+#include "move_gen/attacks.hpp"
+#include "move_gen/pseudo_legal/pawn_moves.hpp"
+#include "util/fatal.hpp"
+
+namespace quillmere_core::move_gen {
+
+using board::PieceType;
+
+MoveGenerator::MoveGenerator(const board::BoardRepr& placement_, Color to_move_,
+                             std::optional<Square> en_passant_, Castling castling_, MoveGenFlags flags_,
+                             MoveList& move_list_)
+    : empty_squares(~placement_.occupied()),
+      occupied(placement_.occupied()),
+      lookups(Lookups::get_instance()),
+      placement(placement_),
+      move_list(move_list_),
+      castling(castling_),
+      flags(flags_),
+      to_move(to_move_),
+      en_passant(en_passant_) {}
+
+MoveGenResult MoveGenerator::legal_moves() {
+    return to_move == Color::White ? generate<Color::White>() : generate<Color::Black>();
+}
+
+std::uint32_t MoveGenerator::captured_code(Color them, Square to) const {
+    for (unsigned type = 1; type <= 6; ++type) {
+        const unsigned code = board::code_of(them) | type;
+        if (placement.boards[code].contains(to)) {
+            return code;
+        }
+    }
+    util::fatal("no piece found on a capture square");
+}
+
+void MoveGenerator::append_piece_moves(Piece piece, Square from, Bitboard quiet, Bitboard captures) {
+    const std::uint32_t base = board::index_of(from) | std::uint32_t{board::code_of(piece)} << 16;
+    for (const Square to : quiet) {
+        move_list.push(Move(base | board::index_of(to) << 6));
+    }
+    const Color them = board::opposite(board::color_of(piece));
+    for (const Square to : captures) {
+        move_list.push(Move(base | board::index_of(to) << 6 | captured_code(them, to) << 20));
+    }
+}
+
+void MoveGenerator::gen_moves_for_pinned_slider(Square from, Piece piece, Bitboard capture_targets,
+                                                Bitboard quiet_targets) {
+    append_piece_moves(piece, from, quiet_targets, capture_targets);
+}
+
+template <Color Us>
+MoveGenResult MoveGenerator::generate() {
+    constexpr Color them = board::opposite(Us);
+    const auto ours = [this](PieceType t) { return placement.of(Us, t); };
+    const auto theirs = [this](PieceType t) { return placement.of(them, t); };
+    const Bitboard own = placement[Us];
+    const Bitboard enemy = placement[them];
+
+    const Bitboard king_board = ours(PieceType::King);
+    if (king_board.is_empty()) [[unlikely]] {
+        util::fatal("No kings encountered during move generation");
+    }
+    const Square king = king_board.first();
+
+    Bitboard capture_mask = flags.contains(GEN_CAPTURES) ? Bitboard::full() : Bitboard();
+    Bitboard quiet_mask = flags.contains(GEN_QUIET_MOVES) ? Bitboard::full() : Bitboard();
+
+    // Squares the enemy attacks, sliders looking through our king, so that
+    // the king cannot step back along a checking line.
+    const Bitboard danger = attacked_squares(placement, Us, lookups, occupied - king_board);
+
+    // 1. King moves: quiet ones first, then captures.
+    const Bitboard king_targets = lookups.king(king) - danger;
+    append_piece_moves(board::make_piece(Us, PieceType::King), king, king_targets & empty_squares & quiet_mask,
+                       king_targets & enemy & capture_mask);
+
+    // 2. Checkers.
+    const Bitboard rook_from_king = lookups.rook(occupied, king);
+    const Bitboard bishop_from_king = lookups.bishop(occupied, king);
+    const Bitboard their_queens = theirs(PieceType::Queen);
+    const Bitboard their_straight = theirs(PieceType::Rook) | their_queens;
+    const Bitboard their_diagonal = theirs(PieceType::Bishop) | their_queens;
+    const Bitboard k(king);
+    const Bitboard pawn_checks = Us == Color::White ? k.step_north_east() | k.step_north_west()
+                                                    : k.step_south_west() | k.step_south_east();
+    const Bitboard checkers = (theirs(PieceType::Pawn) & pawn_checks) |
+                              (theirs(PieceType::Knight) & lookups.knight(king)) |
+                              (their_diagonal & bishop_from_king) | (their_straight & rook_from_king);
+    const std::uint32_t checker_count = checkers.count();
+    if (checker_count >= 2) {
+        return {checker_count, false};
+    }
+    if (checker_count == 1) {
+        // Only capturing the checker or blocking its line helps.
+        capture_mask &= checkers;
+        const Square checker = checkers.first();
+        if ((their_diagonal | their_straight).contains(checker)) {
+            quiet_mask &= lookups.between(king, checker);
+        } else {
+            quiet_mask = Bitboard();
+        }
+    }
+
+    // 3. Pinned pieces move only along their pin line.
+    Bitboard pinned;
+    const auto pinned_piece = [&](Square pinner) {
+        const Bitboard line = lookups.between(pinner, king);
+        const Bitboard blockers = line & own;
+        if (blockers.is_empty()) [[unlikely]] {
+            util::fatal("no pinned piece between pinner and king");
+        }
+        const Square x = blockers.first();
+        pinned |= Bitboard(x);
+        return std::pair{x, line - Bitboard(x)};
+    };
+    const Bitboard straight_pinners =
+        (rook_from_king ^ lookups.rook(occupied - (rook_from_king & own), king)) & their_straight;
+    for (const Square pinner : straight_pinners) {
+        const auto [x, line] = pinned_piece(pinner);
+        const Piece piece = placement.piece_with_color_at(Us, x);
+        switch (board::type_of(piece)) {
+            case PieceType::Rook:
+            case PieceType::Queen:
+                gen_moves_for_pinned_slider(x, piece, Bitboard(pinner) & capture_mask, line & quiet_mask);
+                break;
+            case PieceType::Pawn:
+                pseudo_legal_pawn_pushes<Us>(line & quiet_mask, Bitboard(x));
+                break;
+            default:
+                break;
+        }
+    }
+    const Bitboard diagonal_pinners =
+        (bishop_from_king ^ lookups.bishop(occupied - (bishop_from_king & own), king)) & their_diagonal;
+    for (const Square pinner : diagonal_pinners) {
+        const auto [x, line] = pinned_piece(pinner);
+        const Piece piece = placement.piece_with_color_at(Us, x);
+        switch (board::type_of(piece)) {
+            case PieceType::Bishop:
+            case PieceType::Queen:
+                gen_moves_for_pinned_slider(x, piece, Bitboard(pinner) & capture_mask, line & quiet_mask);
+                break;
+            case PieceType::Pawn:
+                pseudo_legal_pawn_captures<Us>(Bitboard(pinner) & capture_mask, Bitboard(x));
+                pseudo_legal_en_passants<Us>(Bitboard(pinner) & capture_mask, line & quiet_mask, Bitboard(x), king);
+                break;
+            default:
+                break;
+        }
+    }
+
+    // 4. Everything else, piece kind by piece kind.
+    const Bitboard free = ~pinned;
+    pseudo_legal_pawn_pushes<Us>(quiet_mask, free);
+    pseudo_legal_pawn_captures<Us>(capture_mask, free);
+    pseudo_legal_en_passants<Us>(capture_mask, quiet_mask, free, king);
+
+    const Bitboard quiet_targets = empty_squares & quiet_mask;
+    const Bitboard capture_targets = enemy & capture_mask;
+    const auto piece_moves = [&](PieceType type, auto attacks) {
+        const Piece piece = board::make_piece(Us, type);
+        for (const Square from : ours(type) & free) {
+            const Bitboard targets = attacks(from);
+            append_piece_moves(piece, from, targets & quiet_targets, targets & capture_targets);
+        }
+    };
+    piece_moves(PieceType::Knight, [&](Square s) { return lookups.knight(s); });
+    piece_moves(PieceType::Bishop, [&](Square s) { return lookups.bishop(occupied, s); });
+    piece_moves(PieceType::Rook, [&](Square s) { return lookups.rook(occupied, s); });
+    piece_moves(PieceType::Queen, [&](Square s) { return lookups.queen(occupied, s); });
+
+    // 5. Castling, never out of check.
+    if (checker_count == 0 && flags.contains(GEN_QUIET_MOVES)) {
+        castling_moves<Us>(king, danger);
+    }
+    return {checker_count, en_passant_generated};
+}
+
+template <Color Us>
+void MoveGenerator::castling_moves(Square king, Bitboard danger) {
+    constexpr Castling rights_mask = Us == Color::White ? Castling::WHITE : Castling::BLACK;
+    const Castling rights = castling & rights_mask;
+    if (rights.is_empty()) {
+        return;
+    }
+    // Rights are meant to imply king and rook on their starting squares. A
+    // FEN can claim rights regardless, so the king's square is checked too.
+    constexpr Square home = Us == Color::White ? Square::E1 : Square::E8;
+    if (king != home) {
+        return;
+    }
+    const unsigned rank = board::rank_of(king);
+    const Bitboard our_rooks = placement.of(Us, PieceType::Rook);
+    const auto try_side = [&](unsigned passing_file, unsigned destination_file, unsigned rook_file) {
+        const Square rook = board::make_square(rook_file, rank);
+        const Square passing = board::make_square(passing_file, rank);
+        const Square destination = board::make_square(destination_file, rank);
+        if (!our_rooks.contains(rook) || (lookups.between(king, rook) & occupied).any() ||
+            danger.contains(passing) || danger.contains(destination)) {
+            return;
+        }
+        move_list.push(Move(board::index_of(king) | board::index_of(destination) << 6 |
+                            std::uint32_t{board::code_of(board::make_piece(Us, PieceType::King))} << 16 |
+                            board::MoveFlags::CASTLE.bits));
+    };
+    if (rights.intersects(Castling::KINGSIDE)) {
+        try_side(5, 6, 7);
+    }
+    if (rights.intersects(Castling::QUEENSIDE)) {
+        try_side(3, 2, 0);
+    }
+}
+
+}  // namespace quillmere_core::move_gen

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.hpp"
+
+namespace quillmere_core::perft {
+
+// The number of leaves of the legal move tree below the board to the given
+// depth. The board is returned to its starting state.
+[[nodiscard]] std::uint64_t perft(board::Board& board, std::uint64_t depth);
+
+}  // namespace quillmere_core::perft
