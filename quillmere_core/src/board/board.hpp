@@ -11,6 +11,7 @@
 #include "board/bitboard.hpp"
 #include "board/board_repr.hpp"
 #include "board/castling.hpp"
+#include "board/fen_parse_error.hpp"
 #include "board/move_repr.hpp"
 #include "board/piece.hpp"
 #include "board/square.hpp"
@@ -21,7 +22,6 @@
 
 namespace quillmere_core::board {
 
-struct FenParseError;
 struct SAN;
 struct GameState;
 
