@@ -115,7 +115,7 @@ void Board::make(OptionalMove optional_move) {
     if (mover == Color::Black) {
         ++fullmove_number;
     }
-    history.push_back(HistoryEntry{zobrist_hash, optional_move, halfmove_clock, castling, en_passant});
+    history.emplace_back(zobrist_hash, optional_move, halfmove_clock, castling, en_passant);
     en_passant.reset();
 
     if (!optional_move) {
@@ -153,20 +153,21 @@ OptionalMove Board::pop_move() {
     if (history.empty()) {
         return OptionalMove();
     }
-    const HistoryEntry entry = history.back();
-    history.pop_back();
+    const HistoryEntry& entry = history.back();
     to_move = opposite(to_move);
     if (to_move == Color::Black) {
         --fullmove_number;
     }
-    if (entry.move) {
-        placement.move_unchecked(entry.move.move());
+    const OptionalMove move = entry.move;
+    if (move) {
+        placement.move_unchecked(move.move());
     }
     castling = entry.castling;
     en_passant = entry.en_passant;
     halfmove_clock = entry.halfmove_clock;
     zobrist_hash = entry.zobrist_hash;
-    return entry.move;
+    history.pop_back();
+    return move;
 }
 
 Square Board::get_king(Color c) const {

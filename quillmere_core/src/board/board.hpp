@@ -31,6 +31,12 @@ using move_gen::MoveList;
 
 // The state before a move, kept so the move can be taken back.
 struct HistoryEntry {
+    HistoryEntry() = default;
+    HistoryEntry(ZobristHash hash, OptionalMove move_made, std::uint32_t clock, Castling rights,
+                 std::optional<Square> en_passant_square)
+        : zobrist_hash(hash), move(move_made), halfmove_clock(clock), castling(rights),
+          en_passant(en_passant_square) {}
+
     ZobristHash zobrist_hash;
     OptionalMove move;  // 0 for a null move
     std::uint32_t halfmove_clock;

@@ -16,39 +16,34 @@ MoveGenerator::MoveGenerator(const board::BoardRepr& placement_, Color to_move_,
       lookups(Lookups::get_instance()),
       placement(placement_),
       move_list(move_list_),
+      cursor(move_list_.data() + move_list_.size()),
+      limit(move_list_.data() + MoveList::capacity()),
       castling(castling_),
       flags(flags_),
       to_move(to_move_),
       en_passant(en_passant_) {}
 
 MoveGenResult MoveGenerator::legal_moves() {
-    return to_move == Color::White ? generate<Color::White>() : generate<Color::Black>();
+    const MoveGenResult result = to_move == Color::White ? generate<Color::White>() : generate<Color::Black>();
+    move_list.set_size(static_cast<std::uint32_t>(cursor - move_list.data()));
+    return result;
 }
 
-std::uint32_t MoveGenerator::captured_code(Color them, Square to) const {
-    for (unsigned type = 1; type <= 6; ++type) {
-        const unsigned code = board::code_of(them) | type;
-        if (placement.boards[code].contains(to)) {
-            return code;
-        }
-    }
-    util::fatal("no piece found on a capture square");
-}
-
-void MoveGenerator::append_piece_moves(Piece piece, Square from, Bitboard quiet, Bitboard captures) {
+template <Color Us>
+inline void MoveGenerator::append_piece_moves(Piece piece, Square from, Bitboard quiet, Bitboard captures) {
     const std::uint32_t base = board::index_of(from) | std::uint32_t{board::code_of(piece)} << 16;
     for (const Square to : quiet) {
-        move_list.push(Move(base | board::index_of(to) << 6));
+        append(base | board::index_of(to) << 6);
     }
-    const Color them = board::opposite(board::color_of(piece));
     for (const Square to : captures) {
-        move_list.push(Move(base | board::index_of(to) << 6 | captured_code(them, to) << 20));
+        append(base | board::index_of(to) << 6 | captured_code(board::opposite(Us), to) << 20);
     }
 }
 
+template <Color Us>
 void MoveGenerator::gen_moves_for_pinned_slider(Square from, Piece piece, Bitboard capture_targets,
                                                 Bitboard quiet_targets) {
-    append_piece_moves(piece, from, quiet_targets, capture_targets);
+    append_piece_moves<Us>(piece, from, quiet_targets, capture_targets);
 }
 
 template <Color Us>
@@ -74,7 +69,7 @@ MoveGenResult MoveGenerator::generate() {
 
     // 1. King moves: quiet ones first, then captures.
     const Bitboard king_targets = lookups.king(king) - danger;
-    append_piece_moves(board::make_piece(Us, PieceType::King), king, king_targets & empty_squares & quiet_mask,
+    append_piece_moves<Us>(board::make_piece(Us, PieceType::King), king, king_targets & empty_squares & quiet_mask,
                        king_targets & enemy & capture_mask);
 
     // 2. Checkers.
@@ -116,15 +111,19 @@ MoveGenResult MoveGenerator::generate() {
         pinned |= Bitboard(x);
         return std::pair{x, line - Bitboard(x)};
     };
+    // Only sliders on the king's lines can pin; on an empty board those are
+    // the attacks for occupancy 0. Most positions skip the x-ray lookups.
     const Bitboard straight_pinners =
-        (rook_from_king ^ lookups.rook(occupied - (rook_from_king & own), king)) & their_straight;
+        (lookups.rook(Bitboard(), king) & their_straight).any()
+            ? (rook_from_king ^ lookups.rook(occupied - (rook_from_king & own), king)) & their_straight
+            : Bitboard();
     for (const Square pinner : straight_pinners) {
         const auto [x, line] = pinned_piece(pinner);
         const Piece piece = placement.piece_with_color_at(Us, x);
         switch (board::type_of(piece)) {
             case PieceType::Rook:
             case PieceType::Queen:
-                gen_moves_for_pinned_slider(x, piece, Bitboard(pinner) & capture_mask, line & quiet_mask);
+                gen_moves_for_pinned_slider<Us>(x, piece, Bitboard(pinner) & capture_mask, line & quiet_mask);
                 break;
             case PieceType::Pawn:
                 pseudo_legal_pawn_pushes<Us>(line & quiet_mask, Bitboard(x));
@@ -134,14 +133,16 @@ MoveGenResult MoveGenerator::generate() {
         }
     }
     const Bitboard diagonal_pinners =
-        (bishop_from_king ^ lookups.bishop(occupied - (bishop_from_king & own), king)) & their_diagonal;
+        (lookups.bishop(Bitboard(), king) & their_diagonal).any()
+            ? (bishop_from_king ^ lookups.bishop(occupied - (bishop_from_king & own), king)) & their_diagonal
+            : Bitboard();
     for (const Square pinner : diagonal_pinners) {
         const auto [x, line] = pinned_piece(pinner);
         const Piece piece = placement.piece_with_color_at(Us, x);
         switch (board::type_of(piece)) {
             case PieceType::Bishop:
             case PieceType::Queen:
-                gen_moves_for_pinned_slider(x, piece, Bitboard(pinner) & capture_mask, line & quiet_mask);
+                gen_moves_for_pinned_slider<Us>(x, piece, Bitboard(pinner) & capture_mask, line & quiet_mask);
                 break;
             case PieceType::Pawn:
                 pseudo_legal_pawn_captures<Us>(Bitboard(pinner) & capture_mask, Bitboard(x));
@@ -164,7 +165,7 @@ MoveGenResult MoveGenerator::generate() {
         const Piece piece = board::make_piece(Us, type);
         for (const Square from : ours(type) & free) {
             const Bitboard targets = attacks(from);
-            append_piece_moves(piece, from, targets & quiet_targets, targets & capture_targets);
+            append_piece_moves<Us>(piece, from, targets & quiet_targets, targets & capture_targets);
         }
     };
     piece_moves(PieceType::Knight, [&](Square s) { return lookups.knight(s); });
@@ -202,9 +203,9 @@ void MoveGenerator::castling_moves(Square king, Bitboard danger) {
             danger.contains(passing) || danger.contains(destination)) {
             return;
         }
-        move_list.push(Move(board::index_of(king) | board::index_of(destination) << 6 |
+        append(board::index_of(king) | board::index_of(destination) << 6 |
                             std::uint32_t{board::code_of(board::make_piece(Us, PieceType::King))} << 16 |
-                            board::MoveFlags::CASTLE.bits));
+               board::MoveFlags::CASTLE.bits);
     };
     if (rights.intersects(Castling::KINGSIDE)) {
         try_side(5, 6, 7);

@@ -10,6 +10,7 @@
 #include "board/piece.hpp"
 #include "move_gen/lookups.hpp"
 #include "move_gen/move_list.hpp"
+#include "util/fatal.hpp"
 
 namespace quillmere_core::move_gen {
 
@@ -45,6 +46,7 @@ private:
     MoveGenResult generate();
     template <Color Us>
     void castling_moves(Square king, Bitboard danger);
+    template <Color Us>
     void gen_moves_for_pinned_slider(Square from, Piece piece, Bitboard capture_targets, Bitboard quiet_targets);
     template <Color Us>
     void pseudo_legal_pawn_pushes(Bitboard targets, Bitboard pawns);
@@ -53,18 +55,38 @@ private:
     template <Color Us>
     void pseudo_legal_en_passants(Bitboard capture_targets, Bitboard quiet_targets, Bitboard pawns, Square king);
 
+    // Appends one move; a full list stops the program.
+    void append(std::uint32_t raw) {
+        if (cursor == limit) [[unlikely]] {
+            util::fatal("move list overflow");
+        }
+        *cursor++ = Move(raw);
+    }
     // Quiet moves to each square of `quiet`, then captures on each of `captures`.
+    template <Color Us>
     void append_piece_moves(Piece piece, Square from, Bitboard quiet, Bitboard captures);
     template <Color Us>
     void append_promotions(std::uint32_t base);
     // The enemy piece on a square, pawn first and king last.
-    [[nodiscard]] std::uint32_t captured_code(Color them, Square to) const;
+    [[nodiscard]] std::uint32_t captured_code(Color them, Square to) const {
+        for (unsigned type = 1; type <= 6; ++type) {
+            const unsigned code = board::code_of(them) | type;
+            if (placement.boards[code].contains(to)) {
+                return code;
+            }
+        }
+        util::fatal("no piece found on a capture square");
+    }
 
     Bitboard empty_squares;
     Bitboard occupied;
     const Lookups& lookups;
     const board::BoardRepr& placement;
     MoveList& move_list;
+    // Moves are written through a cursor and the list's length is set once
+    // at the end, so the hot loops keep the write position in a register.
+    Move* cursor;
+    Move* const limit;
     Castling castling;
     MoveGenFlags flags;
     Color to_move;

@@ -21,7 +21,7 @@ constexpr Bitboard forward(Bitboard b) {
 }
 // Index change of one step forward.
 template <Color Us>
-constexpr int FORWARD = Us == Color::White ? 8 : -8;
+constexpr unsigned FORWARD = Us == Color::White ? 8u : static_cast<unsigned>(-8);
 // The rank a pawn promotes from, the rank it double-pushes from and lands on.
 template <Color Us>
 constexpr Bitboard PROMOTION_FROM = Bitboard::rank(Us == Color::White ? 6 : 1);
@@ -37,7 +37,7 @@ void MoveGenerator::append_promotions(std::uint32_t base) {
     constexpr std::uint32_t colour = board::code_of(Us);
     for (const auto type : {board::PieceType::Queen, board::PieceType::Knight, board::PieceType::Rook,
                             board::PieceType::Bishop}) {
-        move_list.push(Move(base | (colour | board::code_of(type)) << 12));
+        append(base | (colour | board::code_of(type)) << 12);
     }
 }
 
@@ -49,22 +49,34 @@ void MoveGenerator::pseudo_legal_pawn_pushes(Bitboard targets, Bitboard pawns) {
     const Bitboard open = empty_squares & targets;
 
     // Single pushes, in increasing order of origin (and so of destination).
-    for (const Square to : forward<Us>(ours) & open) {
-        const unsigned to_index = board::index_of(to);
-        const unsigned from_index = static_cast<unsigned>(static_cast<int>(to_index) - FORWARD<Us>);
-        const std::uint32_t base = from_index | to_index << 6 | piece << 16;
-        if (PROMOTION_FROM<Us>.contains(board::square_at(from_index))) {
-            append_promotions<Us>(base);
-        } else {
-            move_list.push(Move(base));
+    // Promotions start from the highest origins for White and the lowest for
+    // Black, so each colour's order is kept by running the two kinds in turn.
+    const Bitboard singles = forward<Us>(ours) & open;
+    const Bitboard promotions = singles & forward<Us>(PROMOTION_FROM<Us>);
+    const auto plain_pushes = [&] {
+        for (const Square to : singles - promotions) {
+            const unsigned to_index = board::index_of(to);
+            append((to_index - FORWARD<Us>) | to_index << 6 | piece << 16);
         }
+    };
+    const auto promotion_pushes = [&] {
+        for (const Square to : promotions) {
+            const unsigned to_index = board::index_of(to);
+            append_promotions<Us>((to_index - FORWARD<Us>) | to_index << 6 | piece << 16);
+        }
+    };
+    if constexpr (Us == Color::White) {
+        plain_pushes();
+        promotion_pushes();
+    } else {
+        promotion_pushes();
+        plain_pushes();
     }
     // Double pushes: the square passed over only has to be empty.
     const Bitboard passed = forward<Us>(ours & DOUBLE_FROM<Us>) & empty_squares;
     for (const Square to : forward<Us>(passed) & open & DOUBLE_TO<Us>) {
         const unsigned to_index = board::index_of(to);
-        const unsigned from_index = static_cast<unsigned>(static_cast<int>(to_index) - 2 * FORWARD<Us>);
-        move_list.push(Move(from_index | to_index << 6 | piece << 16 | board::MoveFlags::DOUBLE_PAWN_PUSH.bits));
+        append((to_index - 2 * FORWARD<Us>) | to_index << 6 | piece << 16 | board::MoveFlags::DOUBLE_PAWN_PUSH.bits);
     }
 }
 
@@ -94,7 +106,7 @@ void MoveGenerator::pseudo_legal_pawn_captures(Bitboard targets, Bitboard pawns)
             if (PROMOTION_FROM<Us>.contains(board::square_at(from_index))) {
                 append_promotions<Us>(base);
             } else {
-                move_list.push(Move(base));
+                append(base);
             }
         }
     };
@@ -151,8 +163,8 @@ void MoveGenerator::pseudo_legal_en_passants(Bitboard capture_targets, Bitboard 
             continue;
         }
         en_passant_generated = true;
-        move_list.push(Move(board::index_of(from) | board::index_of(target) << 6 | piece << 16 | their_pawn << 20 |
-                            board::MoveFlags::EN_PASSANT.bits));
+        append(board::index_of(from) | board::index_of(target) << 6 | piece << 16 | their_pawn << 20 |
+               board::MoveFlags::EN_PASSANT.bits);
     }
 }
 
