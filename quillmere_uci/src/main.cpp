@@ -1,9 +1,12 @@
+#include <iostream>
+
 #include "uci.hpp"
 #include "util/fatal.hpp"
 
 int main() {
     quillmere_core::util::set_thread_name("main");
     quillmere_core::util::install_panic_hook();
-    quillmere_uci::main_loop();
+    std::ios::sync_with_stdio(false);
+    quillmere_uci::main_loop(std::cin);
     return 0;
 }

@@ -1,0 +1,103 @@
+#include "parsing/option.hpp"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "util/utf8.hpp"
+
+namespace quillmere_uci::parsing {
+
+namespace {
+
+using quillmere_core::util::trim_unicode_whitespace;
+
+constexpr std::array<std::string_view, 5> TYPE_WORDS{"check", "spin", "combo", "string", "button"};
+
+ParseResult<std::string_view> type_word(std::string_view input) {
+    for (const std::string_view word : TYPE_WORDS) {
+        if (auto tag = token_tag(input, word)) {
+            return tag;
+        }
+    }
+    return std::nullopt;
+}
+
+// The text after "default": up to the first later word "min", else "max",
+// else "var", else the rest of the line.
+Parsed<std::string_view> default_text(std::string_view input) {
+    for (const std::string_view keyword : {"min", "max", "var"}) {
+        if (const auto text = text_until_token_tag(input, keyword)) {
+            return *text;
+        }
+    }
+    return Parsed<std::string_view>{input.substr(input.size()), trim_unicode_whitespace(input)};
+}
+
+// "min" or "max" and a 64-bit signed number; nothing is taken otherwise.
+ParseResult<std::int64_t> bound(std::string_view input, std::string_view keyword) {
+    const auto tag = token_tag(input, keyword);
+    if (!tag) {
+        return std::nullopt;
+    }
+    return number_token<std::int64_t>(tag->rest);
+}
+
+}  // namespace
+
+ParseResult<UCIOptionConfig> option_body(std::string_view input) {
+    const auto name_tag = token_tag(input, "name");
+    if (!name_tag) {
+        return std::nullopt;
+    }
+    // Without a later "type" the name would be the rest of the line and the
+    // type missing, so the declaration fails either way.
+    const auto name = text_until_token_tag(name_tag->rest, "type");
+    if (!name) {
+        return std::nullopt;
+    }
+    const auto type_tag = token_tag(name->rest, "type");
+    if (!type_tag) {
+        return std::nullopt;
+    }
+    const auto type = type_word(type_tag->rest);
+    if (!type) {
+        return std::nullopt;
+    }
+    std::string_view rest = type->rest;
+
+    std::optional<std::string_view> default_value;
+    if (const auto default_tag = token_tag(rest, "default")) {
+        const auto text = default_text(default_tag->rest);
+        default_value = text.value;
+        rest = text.rest;
+    }
+    std::optional<std::int64_t> min;
+    if (const auto parsed = bound(rest, "min")) {
+        min = parsed->value;
+        rest = parsed->rest;
+    }
+    std::optional<std::int64_t> max;
+    if (const auto parsed = bound(rest, "max")) {
+        max = parsed->value;
+        rest = parsed->rest;
+    }
+    std::vector<std::string_view> vars;
+    while (const auto var_tag = token_tag(rest, "var")) {
+        if (const auto text = text_until_token_tag(var_tag->rest, "var")) {
+            vars.push_back(text->value);
+            rest = text->rest;
+        } else {
+            vars.push_back(trim_unicode_whitespace(var_tag->rest));
+            rest = var_tag->rest.substr(var_tag->rest.size());
+        }
+    }
+
+    auto config = UCIOptionConfig::from_raw(name->value, type->value, default_value, min, max, vars);
+    if (!config) {
+        return std::nullopt;
+    }
+    return Parsed<UCIOptionConfig>{rest, std::move(*config)};
+}
+
+}  // namespace quillmere_uci::parsing

@@ -1,0 +1,45 @@
+#pragma once
+
+// The command grammar: one input line to a UCIMessage, and the bodies of
+// the commands that need no payload type of their own.
+
+#include <string_view>
+
+#include "parsing/utils.hpp"
+#include "uci_message.hpp"
+
+namespace quillmere_uci::parsing {
+
+// A whole line: trims whitespace at both ends, then tries the commands at
+// each word in turn, skipping words that start none. The rest is what
+// follows the recognised command, unread.
+[[nodiscard]] ParseResult<UCIMessage> uci_message(std::string_view line);
+
+// One command at the start of the input: a keyword and its body. A keyword
+// whose body fails does not match.
+[[nodiscard]] ParseResult<UCIMessage> command(std::string_view input);
+
+// After "debug": no word or "on" is on, any other word off. Never fails.
+[[nodiscard]] ParseResult<UCIMessage::Debug> debug_body(std::string_view input);
+
+// After "setoption": "name" <name> ["value" <value>]. The name runs up to
+// the first word "value", or to the end of the line when there is none.
+[[nodiscard]] ParseResult<UCIMessage::SetOption> set_option_body(std::string_view input);
+
+// After "go": the twelve parameters in any order, each at most once. Never
+// fails; reading stops at the first word that starts no remaining parameter.
+[[nodiscard]] ParseResult<UCIMessage::Go> go_body(std::string_view input);
+
+// After "makemove" or "m": an optional move. Never fails.
+[[nodiscard]] ParseResult<UCIMessage::MakeMove> make_move_body(std::string_view input);
+
+// After "bench": optionally "depth" and a 32-bit unsigned number. Never fails.
+[[nodiscard]] ParseResult<UCIMessage::Bench> bench_body(std::string_view input);
+
+// After "id": "name" or "author" and the rest of the line.
+[[nodiscard]] ParseResult<UCIMessage::Id> id_body(std::string_view input);
+
+// After "bestmove": a move, then optionally "ponder" and a move.
+[[nodiscard]] ParseResult<UCIMessage::BestMove> best_move_body(std::string_view input);
+
+}  // namespace quillmere_uci::parsing

@@ -1,0 +1,73 @@
+#include "uci_info.hpp"
+
+#include "format_utils.hpp"
+
+namespace quillmere_uci {
+
+namespace {
+
+void push_moves(SpaceSepFormatter& out, std::string_view key, const std::vector<UCIMove>& moves) {
+    if (moves.empty()) {
+        return;
+    }
+    out.push_str(key);
+    for (const UCIMove& move : moves) {
+        out.push(move);
+    }
+}
+
+}  // namespace
+
+std::string to_string(const UCIInfoScore& score) {
+    std::string text;
+    SpaceSepFormatter out(text);
+    out.push_option("cp", score.cp);
+    out.push_option("mate", score.mate);
+    if (score.lowerbound) {
+        out.push_str("lowerbound");
+    }
+    if (score.upperbound) {
+        out.push_str("upperbound");
+    }
+    return text;
+}
+
+std::string to_string(const UCIInfoCurrLine& currline) {
+    std::string text;
+    SpaceSepFormatter out(text);
+    out.push_str("currline");
+    if (currline.cpu_nr) {
+        out.push(*currline.cpu_nr);
+    }
+    for (const UCIMove& move : currline.moves) {
+        out.push(move);
+    }
+    return text;
+}
+
+std::string to_string(const UCIInfo& info) {
+    std::string text;
+    SpaceSepFormatter out(text);
+    out.push_option("depth", info.depth);
+    out.push_option("seldepth", info.seldepth);
+    out.push_option("time", info.time);
+    out.push_option("nodes", info.nodes);
+    out.push_option("multipv", info.multipv);
+    out.push_option("score", info.score);
+    out.push_option("currmove", info.currmove);
+    out.push_option("currmovenumber", info.currmovenumber);
+    out.push_option("hashfull", info.hashfull);
+    out.push_option("nps", info.nps);
+    out.push_option("tbhits", info.tbhits);
+    out.push_option("sbhits", info.sbhits);
+    out.push_option("cpuload", info.cpuload);
+    push_moves(out, "pv", info.pv);
+    push_moves(out, "refutation", info.refutation);
+    if (info.currline) {
+        out.push(*info.currline);
+    }
+    out.push_option("string", info.string);
+    return text;
+}
+
+}  // namespace quillmere_uci

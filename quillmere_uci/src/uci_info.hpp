@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/uci_move.hpp"
+
+namespace quillmere_uci {
+
+using quillmere_core::board::UCIMove;
+
+// The score item of an info line. A parsed score has exactly one of cp and
+// mate, and at most one of the bounds.
+struct UCIInfoScore {
+    std::optional<std::int32_t> cp;    // centipawns
+    std::optional<std::int32_t> mate;  // moves to mate; negative when being mated
+    bool lowerbound = false;
+    bool upperbound = false;
+
+    friend bool operator==(const UCIInfoScore&, const UCIInfoScore&) = default;
+};
+
+// The line a CPU is currently searching.
+struct UCIInfoCurrLine {
+    std::optional<std::uint32_t> cpu_nr;
+    std::vector<UCIMove> moves;
+
+    friend bool operator==(const UCIInfoCurrLine&, const UCIInfoCurrLine&) = default;
+};
+
+// The payload of an `info` line. Every item is optional; an empty list is
+// an absent item.
+struct UCIInfo {
+    std::optional<std::uint32_t> depth;
+    std::optional<std::uint32_t> seldepth;
+    std::optional<std::chrono::milliseconds> time;
+    std::optional<std::uint64_t> nodes;
+    std::vector<UCIMove> pv;
+    std::optional<std::uint32_t> multipv;
+    std::optional<UCIInfoScore> score;
+    std::optional<UCIMove> currmove;
+    std::optional<std::uint32_t> currmovenumber;
+    std::optional<std::uint32_t> hashfull;
+    std::optional<std::uint64_t> nps;
+    std::optional<std::uint64_t> tbhits;
+    std::optional<std::uint64_t> sbhits;
+    std::optional<std::uint32_t> cpuload;
+    std::vector<UCIMove> refutation;
+    std::optional<UCIInfoCurrLine> currline;
+    std::optional<std::string> string;
+
+    friend bool operator==(const UCIInfo&, const UCIInfo&) = default;
+};
+
+// "cp 35", "mate -3", "cp 20 lowerbound".
+[[nodiscard]] std::string to_string(const UCIInfoScore& score);
+// "currline 1 e2e4 e7e5".
+[[nodiscard]] std::string to_string(const UCIInfoCurrLine& currline);
+// The present items, blank-separated: depth, seldepth, time, nodes, multipv,
+// score, currmove, currmovenumber, hashfull, nps, tbhits, sbhits, cpuload,
+// pv, refutation, currline, string. Empty when nothing is present.
+[[nodiscard]] std::string to_string(const UCIInfo& info);
+
+}  // namespace quillmere_uci

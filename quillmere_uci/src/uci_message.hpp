@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "board/uci_move.hpp"
+#include "uci_info.hpp"
+#include "uci_option_config.hpp"
+#include "uci_position.hpp"
+#include "uci_search_control.hpp"
+#include "uci_time_control.hpp"
+#include "util/result.hpp"
+
+namespace quillmere_uci {
+
+using quillmere_core::board::UCIMove;
+
+// One protocol line, in either direction, or one of the console commands.
+// It owns all of its data: nothing refers back to the text it was parsed
+// from.
+struct UCIMessage {
+    // GUI to engine.
+    struct Uci {
+        friend bool operator==(const Uci&, const Uci&) = default;
+    };
+    struct Debug {
+        bool on;
+        friend bool operator==(const Debug&, const Debug&) = default;
+    };
+    struct IsReady {
+        friend bool operator==(const IsReady&, const IsReady&) = default;
+    };
+    struct SetOption {
+        std::string name;
+        std::optional<std::string> value;
+        friend bool operator==(const SetOption&, const SetOption&) = default;
+    };
+    struct UCINewGame {
+        friend bool operator==(const UCINewGame&, const UCINewGame&) = default;
+    };
+    struct Position {
+        UCIPosition position;
+        friend bool operator==(const Position&, const Position&) = default;
+    };
+    struct Go {
+        std::optional<UCISearchControl> search_control;
+        std::optional<UCITimeControl> time_control;
+        friend bool operator==(const Go&, const Go&) = default;
+    };
+    struct Stop {
+        friend bool operator==(const Stop&, const Stop&) = default;
+    };
+    struct PonderHit {
+        friend bool operator==(const PonderHit&, const PonderHit&) = default;
+    };
+    struct Quit {
+        friend bool operator==(const Quit&, const Quit&) = default;
+    };
+
+    // Engine to GUI.
+    struct Id {
+        std::optional<std::string> name;
+        std::optional<std::string> author;
+        friend bool operator==(const Id&, const Id&) = default;
+    };
+    struct UciOk {
+        friend bool operator==(const UciOk&, const UciOk&) = default;
+    };
+    struct ReadyOk {
+        friend bool operator==(const ReadyOk&, const ReadyOk&) = default;
+    };
+    struct BestMove {
+        UCIMove best_move;
+        std::optional<UCIMove> ponder;
+        friend bool operator==(const BestMove&, const BestMove&) = default;
+    };
+    struct Info {
+        UCIInfo info;
+        friend bool operator==(const Info&, const Info&) = default;
+    };
+    struct Option {
+        UCIOptionConfig config;
+        friend bool operator==(const Option&, const Option&) = default;
+    };
+
+    // Console commands.
+    struct D {
+        friend bool operator==(const D&, const D&) = default;
+    };
+    struct TTEntry {
+        friend bool operator==(const TTEntry&, const TTEntry&) = default;
+    };
+    struct MakeMove {
+        std::optional<UCIMove> move;  // none: play the move stored for the position
+        friend bool operator==(const MakeMove&, const MakeMove&) = default;
+    };
+    struct UndoMove {
+        friend bool operator==(const UndoMove&, const UndoMove&) = default;
+    };
+    struct GetPV {
+        friend bool operator==(const GetPV&, const GetPV&) = default;
+    };
+    struct Eval {
+        friend bool operator==(const Eval&, const Eval&) = default;
+    };
+    struct Bench {
+        std::optional<std::uint32_t> depth;
+        friend bool operator==(const Bench&, const Bench&) = default;
+    };
+
+    using Variant = std::variant<Uci, Debug, IsReady, SetOption, UCINewGame, Position, Go, Stop,
+                                 PonderHit, Quit, Id, UciOk, ReadyOk, BestMove, Info, Option, D,
+                                 TTEntry, MakeMove, UndoMove, GetPV, Eval, Bench>;
+
+    Variant value;
+
+    // `id` with only a name, or only an author.
+    [[nodiscard]] static UCIMessage id_name(std::string_view name);
+    [[nodiscard]] static UCIMessage id_author(std::string_view author);
+
+    friend bool operator==(const UCIMessage&, const UCIMessage&) = default;
+};
+
+struct ParseUCIMessageError {
+    [[nodiscard]] std::string_view text() const { return "Error parsing UCI message"; }
+    friend bool operator==(ParseUCIMessageError, ParseUCIMessageError) = default;
+};
+
+// Reads one input line, with or without its line terminator. Words in front
+// of the first recognised command are skipped; whatever follows the command
+// is ignored.
+[[nodiscard]] quillmere_core::util::Result<UCIMessage, ParseUCIMessageError> parse_uci_message(
+    std::string_view line);
+
+// The message as one protocol line, without the line terminator.
+[[nodiscard]] std::string to_string(const UCIMessage& message);
+
+}  // namespace quillmere_uci

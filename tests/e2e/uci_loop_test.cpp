@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_process.hpp"
+
+using quillmere_test::EngineProcess;
+
+namespace {
+
+EngineProcess start() { return EngineProcess(QUILLMERE_BINARY); }
+
+}  // namespace
+
+TEST(UciLoop, IdentifiesItselfEveryTime) {
+    auto engine = start();
+    for (int round = 0; round < 2; ++round) {
+        engine.send("uci");
+        const auto lines = engine.read_until("uciok");
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_TRUE(lines[0].starts_with("id name Quillmere (rev ")) << lines[0];
+        EXPECT_TRUE(lines[0].ends_with(")")) << lines[0];
+        EXPECT_EQ(lines[1], "id author Korvald");
+        EXPECT_EQ(lines[2], "option name Hash type spin default 32 min 1 max 131072");
+        EXPECT_EQ(lines[3], "option name Threads type spin default 1 min 1 max 1");
+        EXPECT_EQ(lines[4], "uciok");
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+TEST(UciLoop, AnswersIsReadyAroundBlanksAndUnknownWords) {
+    auto engine = start();
+    for (const char* line : {"isready", "  isready  ", "isready now", "xyzzy isready", "\tisready\r"}) {
+        engine.send(line);
+        EXPECT_EQ(engine.read_line(), "readyok") << line;
+    }
+    engine.close_input();
+    EXPECT_EQ(engine.read_all_errors(), "");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+TEST(UciLoop, ReportsUnparseableLinesOnStandardError) {
+    auto engine = start();
+    const std::vector<std::string> bad = {"ISREADY", "", "   ", "xyzzy", "go\rinfinite", "position"};
+    for (const auto& line : bad) {
+        engine.send(line);
+        EXPECT_EQ(engine.read_error_line(), "Could not parse UCI message") << '"' << line << '"';
+    }
+    // Nothing reached standard output.
+    EXPECT_TRUE(engine.sync().empty());
+}
+
+TEST(UciLoop, StaysSilentForDebugAndPonderhitAndGuiMessages) {
+    auto engine = start();
+    for (const char* line : {"debug on", "debug off", "ponderhit", "readyok", "uciok", "id name X",
+                             "bestmove e2e4", "info depth 3", "option name X type button"}) {
+        engine.send(line);
+    }
+    EXPECT_TRUE(engine.sync().empty());
+    engine.close_input();
+    EXPECT_EQ(engine.read_all_errors(), "");
+}
+
+TEST(UciLoop, SurvivesBytesThatAreNotUtf8) {
+    auto engine = start();
+    engine.send_raw("\xff\xfe isready\n");
+    EXPECT_EQ(engine.read_error_line(), "Could not parse UCI message");
+    engine.send_raw("isready \xc3\n");
+    EXPECT_EQ(engine.read_error_line(), "Could not parse UCI message");
+    engine.send("isready");
+    EXPECT_EQ(engine.read_line(), "readyok");
+}
+
+TEST(UciLoop, EndOfInputActsAsQuit) {
+    auto engine = start();
+    engine.send_raw("isready");  // last line without a newline is still read
+    engine.close_input();
+    EXPECT_EQ(engine.read_all_output(), "readyok\n");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+TEST(UciLoop, QuitStopsReading) {
+    auto engine = start();
+    engine.send("quit");
+    engine.send("isready");
+    EXPECT_EQ(engine.read_all_output(), "");
+    EXPECT_EQ(engine.wait(), 0);
+}
