@@ -31,13 +31,18 @@ MoveGenResult MoveGenerator::legal_moves() {
 
 template <Color Us>
 inline void MoveGenerator::append_piece_moves(Piece piece, Square from, Bitboard quiet, Bitboard captures) {
+    reserve((quiet | captures).count());
     const std::uint32_t base = board::index_of(from) | std::uint32_t{board::code_of(piece)} << 16;
     for (const Square to : quiet) {
         append(base | board::index_of(to) << 6);
     }
+    bool found = true;
     for (const Square to : captures) {
-        append(base | board::index_of(to) << 6 | captured_code(board::opposite(Us), to) << 20);
+        const std::uint32_t captured = captured_code(board::opposite(Us), to);
+        found &= captured != 0;
+        append(base | board::index_of(to) << 6 | captured << 20);
     }
+    check_captured(found);
 }
 
 template <Color Us>
@@ -203,6 +208,7 @@ void MoveGenerator::castling_moves(Square king, Bitboard danger) {
             danger.contains(passing) || danger.contains(destination)) {
             return;
         }
+        reserve(1);
         append(board::index_of(king) | board::index_of(destination) << 6 |
                             std::uint32_t{board::code_of(board::make_piece(Us, PieceType::King))} << 16 |
                board::MoveFlags::CASTLE.bits);

@@ -55,19 +55,24 @@ private:
     template <Color Us>
     void pseudo_legal_en_passants(Bitboard capture_targets, Bitboard quiet_targets, Bitboard pawns, Square king);
 
-    // Appends one move; a full list stops the program.
-    void append(std::uint32_t raw) {
-        if (cursor == limit) [[unlikely]] {
+    // Makes sure `count` more moves fit; a full list stops the program. Each
+    // batch of moves is checked once, so that the loops writing them have
+    // no exit and keep the write position in a register.
+    void reserve(std::uint32_t count) {
+        if (static_cast<std::size_t>(limit - cursor) < count) [[unlikely]] {
             util::fatal("move list overflow");
         }
-        *cursor++ = Move(raw);
     }
+    // Appends one move into room made by reserve().
+    void append(std::uint32_t raw) { *cursor++ = Move(raw); }
     // Quiet moves to each square of `quiet`, then captures on each of `captures`.
     template <Color Us>
     void append_piece_moves(Piece piece, Square from, Bitboard quiet, Bitboard captures);
     template <Color Us>
     void append_promotions(std::uint32_t base);
-    // The enemy piece on a square, pawn first and king last.
+    // The enemy piece on a square, pawn first and king last; 0 when there is
+    // none, which consistent placements never produce (callers check once
+    // per batch with check_captured).
     [[nodiscard]] std::uint32_t captured_code(Color them, Square to) const {
         for (unsigned type = 1; type <= 6; ++type) {
             const unsigned code = board::code_of(them) | type;
@@ -75,7 +80,12 @@ private:
                 return code;
             }
         }
-        util::fatal("no piece found on a capture square");
+        return 0;
+    }
+    static void check_captured(bool found) {
+        if (!found) [[unlikely]] {
+            util::fatal("no piece found on a capture square");
+        }
     }
 
     Bitboard empty_squares;

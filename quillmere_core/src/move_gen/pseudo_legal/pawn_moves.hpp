@@ -53,6 +53,9 @@ void MoveGenerator::pseudo_legal_pawn_pushes(Bitboard targets, Bitboard pawns) {
     // Black, so each colour's order is kept by running the two kinds in turn.
     const Bitboard singles = forward<Us>(ours) & open;
     const Bitboard promotions = singles & forward<Us>(PROMOTION_FROM<Us>);
+    const Bitboard passed = forward<Us>(ours & DOUBLE_FROM<Us>) & empty_squares;
+    const Bitboard doubles = forward<Us>(passed) & open & DOUBLE_TO<Us>;
+    reserve(singles.count() + 3 * promotions.count() + doubles.count());
     const auto plain_pushes = [&] {
         for (const Square to : singles - promotions) {
             const unsigned to_index = board::index_of(to);
@@ -73,8 +76,7 @@ void MoveGenerator::pseudo_legal_pawn_pushes(Bitboard targets, Bitboard pawns) {
         plain_pushes();
     }
     // Double pushes: the square passed over only has to be empty.
-    const Bitboard passed = forward<Us>(ours & DOUBLE_FROM<Us>) & empty_squares;
-    for (const Square to : forward<Us>(passed) & open & DOUBLE_TO<Us>) {
+    for (const Square to : doubles) {
         const unsigned to_index = board::index_of(to);
         append((to_index - 2 * FORWARD<Us>) | to_index << 6 | piece << 16 | board::MoveFlags::DOUBLE_PAWN_PUSH.bits);
     }
@@ -97,18 +99,24 @@ void MoveGenerator::pseudo_legal_pawn_captures(Bitboard targets, Bitboard pawns)
     const Bitboard hits_h = Us == Color::White ? Bitboard(towards_h.bits << 9) : Bitboard(towards_h.bits >> 7);
     const Bitboard hits_a = Us == Color::White ? Bitboard(towards_a.bits << 7) : Bitboard(towards_a.bits >> 9);
 
+    const Bitboard promotion_targets = forward<Us>(PROMOTION_FROM<Us>);
     const auto emit = [&](Bitboard hits, int step) {
-        for (const Square to : hits & victims) {
+        const Bitboard captures = hits & victims;
+        reserve(captures.count() + 3 * (captures & promotion_targets).count());
+        bool found = true;
+        for (const Square to : captures) {
             const unsigned to_index = board::index_of(to);
             const unsigned from_index = static_cast<unsigned>(static_cast<int>(to_index) - step);
-            const std::uint32_t base =
-                from_index | to_index << 6 | piece << 16 | captured_code(them, to) << 20;
-            if (PROMOTION_FROM<Us>.contains(board::square_at(from_index))) {
+            const std::uint32_t captured = captured_code(them, to);
+            found &= captured != 0;
+            const std::uint32_t base = from_index | to_index << 6 | piece << 16 | captured << 20;
+            if (promotion_targets.contains(to)) {
                 append_promotions<Us>(base);
             } else {
                 append(base);
             }
         }
+        check_captured(found);
     };
     emit(hits_h, step_h);
     emit(hits_a, step_a);
@@ -163,6 +171,7 @@ void MoveGenerator::pseudo_legal_en_passants(Bitboard capture_targets, Bitboard 
             continue;
         }
         en_passant_generated = true;
+        reserve(1);
         append(board::index_of(from) | board::index_of(target) << 6 | piece << 16 | their_pawn << 20 |
                board::MoveFlags::EN_PASSANT.bits);
     }
