@@ -69,6 +69,9 @@ TEST(BoardCommands, BadFenKeepsTheBoardAndItsMoves) {
          "Could not parse fen: 8/8/8/8/8/8/8/K7 w - - 0 1 (Expected exactly one black king but found 0)"},
         {"position fen 4k3/8/8/8/8/8/8/3KK3 w - - 0 1",
          "Could not parse fen: 4k3/8/8/8/8/8/8/3KK3 w - - 0 1 (Expected exactly one white king but found 2)"},
+        {"position fen QQQQQQpk/Q4Qpp/Q5QQ/Q6Q/Q6Q/Q6Q/1Q4QQ/KQQQQQQ1 w - - 0 1 moves a1a2",
+         "Could not parse fen: QQQQQQpk/Q4Qpp/Q5QQ/Q6Q/Q6Q/Q6Q/1Q4QQ/KQQQQQQ1 w - - 0 1 (No game can reach the "
+         "white material: more pawns or promoted pieces than eight pawns allow)"},
         {"position fen 4k3/8/8/8/8/8/4R3/4K3 w - - 0 1",
          "Could not parse fen: 4k3/8/8/8/8/8/4R3/4K3 w - - 0 1 (The side not to move is in check)"},
     };

@@ -74,6 +74,20 @@ std::optional<FenParseError> check_playable(const Board& board) {
             return e;
         }
     }
+    // No game has more than eight pawns a side, or more promoted pieces
+    // than pawns that are gone. Beyond that, a position could also have more
+    // legal moves than any move list holds.
+    for (const Color c : {Color::White, Color::Black}) {
+        const auto count = [&](PieceType t) { return static_cast<int>(board.placement.of(c, t).count()); };
+        const auto extra = [&](PieceType t, int usual) { return count(t) > usual ? count(t) - usual : 0; };
+        const int promoted = extra(PieceType::Queen, 1) + extra(PieceType::Rook, 2) + extra(PieceType::Bishop, 2) +
+                             extra(PieceType::Knight, 2);
+        if (count(PieceType::Pawn) > 8 || promoted > 8 - count(PieceType::Pawn)) {
+            FenParseError e = error(Kind::ImpossibleMaterial);
+            e.color = c;
+            return e;
+        }
+    }
     const Color waiting = opposite(board.to_move);
     const auto& lookups = move_gen::Lookups::get_instance();
     const Bitboard attacked =
@@ -109,6 +123,9 @@ std::string FenParseError::text() const {
         case Kind::InvalidKingCount:
             return std::string("Expected exactly one ") + (color == Color::White ? "white" : "black") +
                    " king but found " + std::to_string(actual);
+        case Kind::ImpossibleMaterial:
+            return std::string("No game can reach the ") + (color == Color::White ? "white" : "black") +
+                   " material: more pawns or promoted pieces than eight pawns allow";
         case Kind::OpponentInCheck:
             return std::string("The side not to move is in check");
     }
@@ -134,6 +151,8 @@ std::string FenParseError::debug_string() const {
         case Kind::InvalidKingCount:
             return std::string("InvalidKingCount { color: ") + (color == Color::White ? "White" : "Black") +
                    ", actual: " + std::to_string(actual) + " }";
+        case Kind::ImpossibleMaterial:
+            return std::string("ImpossibleMaterial { color: ") + (color == Color::White ? "White" : "Black") + " }";
         case Kind::OpponentInCheck: return "OpponentInCheck";
     }
     return {};

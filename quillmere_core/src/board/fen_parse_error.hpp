@@ -22,6 +22,7 @@ struct FenParseError {
         InvalidMoveCount,
         // The position itself cannot be played from.
         InvalidKingCount,
+        ImpossibleMaterial,
         OpponentInCheck,
     };
 
@@ -29,7 +30,7 @@ struct FenParseError {
     std::uint32_t actual = 0;  // field, rank, square or king count
     std::uint32_t rank = 0;    // IncorrectFileCount: rank index 0..7
     char32_t piece = 0;        // UnknownPiece: the offending character
-    Color color = Color::White;  // InvalidKingCount
+    Color color = Color::White;  // InvalidKingCount, ImpossibleMaterial
 
     // The user-facing message.
     [[nodiscard]] std::string text() const;
