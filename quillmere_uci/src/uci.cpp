@@ -6,6 +6,7 @@
 
 #include "board/board.hpp"
 #include "build_info.hpp"
+#include "debug_eval.hpp"
 #include "uci_message.hpp"
 #include "util/fatal.hpp"
 #include "util/output.hpp"
@@ -103,6 +104,11 @@ private:
         if (undone) {
             write_line("Undid move " + quillmere_core::board::to_string(undone.move().to_uci()));
         }
+        return true;
+    }
+
+    bool handle(const UCIMessage::Eval&) {
+        write_line(quillmere_engine::score::to_string(quillmere_engine::debug_eval(board_).score));
         return true;
     }
 

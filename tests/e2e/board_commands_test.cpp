@@ -120,3 +120,18 @@ TEST(BoardCommands, MakeMoveWithoutAMoveAndNoSearchYet) {
     engine.send("m xyz");
     EXPECT_EQ(engine.sync(), (std::vector<std::string>{"No best move found in TT", "No best move found in TT"}));
 }
+
+TEST(BoardCommands, EvalPrintsTheWhiteViewScore) {
+    EngineProcess engine(QUILLMERE_BINARY);
+    engine.send("eval");
+    engine.send("position startpos moves e2e4");
+    engine.send("eval");
+    engine.send("position fen 4k3/8/8/8/8/8/8/3QK3 b - - 0 1");
+    engine.send("eval");
+    const auto lines = engine.sync();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "+0.00");
+    EXPECT_EQ(lines[1][0], '+');  // the same score whichever side is to move
+    EXPECT_EQ(lines[2][0], '+');  // a queen up for White, Black to move
+    EXPECT_NE(lines[2], "+0.00");
+}
