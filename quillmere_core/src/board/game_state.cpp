@@ -1,8 +1,7 @@
 #include "board/game_state.hpp"
 
-#include <algorithm>
+#include <array>
 #include <utility>
-#include <vector>
 
 namespace quillmere_core::board {
 
@@ -49,16 +48,15 @@ bool Board::check_draw_by_insufficient_material() const {
     return false;
 }
 
-// Walks the history backwards, undoing moves on a list of displaced pieces
-// rather than on the board: each pair (earlier, current) says that the piece
-// now on `current` stood on `earlier` in the position the walk has reached.
-// When the list empties after undoing a move of the side to move, that
-// position has the current placement and side to move. Rook moves of
-// castling are not tracked; castling always costs rights, which are compared
-// at the end.
+// Walks the history backwards without touching the board. For every piece
+// code it keeps the squares on which the position the walk has reached
+// differs from the current placement (an exclusive-or of both placements).
+// When every difference vanishes after undoing a move of the side to move,
+// that earlier position has the current placement and side to move.
+// Identical pieces that trade squares therefore still count as the same
+// position.
 bool Board::check_draw_by_repetition() const {
-    std::vector<std::pair<Square, Square>> displaced;
-    displaced.reserve(24);
+    std::array<Bitboard, 15> difference{};
     bool seen_once = false;
 
     for (auto entry = history.rbegin(); entry != history.rend(); ++entry) {
@@ -73,19 +71,22 @@ bool Board::check_draw_by_repetition() const {
             return false;
         }
 
-        bool emptied = false;
-        const auto pair = std::find_if(displaced.begin(), displaced.end(),
-                                       [&](const auto& p) { return p.first == move.to(); });
-        if (pair == displaced.end()) {
-            displaced.emplace_back(move.from(), move.to());
-        } else {
-            pair->first = move.from();
-            if (pair->first == pair->second) {
-                displaced.erase(pair);
-                emptied = displaced.empty();
-            }
+        difference[code_of(piece)] ^= Bitboard(move.from()) | Bitboard(move.to());
+        if (move.is_castle()) {
+            const bool kingside = file_of(move.to()) > file_of(move.from());
+            const unsigned rank = rank_of(move.from());
+            const Square rook_from = make_square(kingside ? 7 : 0, rank);
+            const Square rook_to = make_square((file_of(move.from()) + file_of(move.to())) / 2, rank);
+            difference[code_of(make_piece(color_of(piece), PieceType::Rook))] ^= Bitboard(rook_from) | Bitboard(rook_to);
         }
-        if (!emptied || color_of(piece) != to_move) {
+        if (color_of(piece) != to_move) {
+            continue;
+        }
+        Bitboard any_difference;
+        for (const Bitboard d : difference) {
+            any_difference |= d;
+        }
+        if (any_difference.any()) {
             continue;
         }
         if (!seen_once) {
