@@ -104,58 +104,47 @@ MoveGenResult MoveGenerator::generate() {
         }
     }
 
-    // 3. Pinned pieces move only along their pin line.
+    // 3. Pinned pieces move only along their pin line: a slider of the
+    // line's kind along it (taking the pinner included), a pawn as its
+    // routine allows; a knight or a slider of the other kind not at all.
     Bitboard pinned;
-    const auto pinned_piece = [&](Square pinner) {
-        const Bitboard line = lookups.between(pinner, king);
-        const Bitboard blockers = line & own;
-        if (blockers.is_empty()) [[unlikely]] {
-            util::fatal("no pinned piece between pinner and king");
+    const auto pinned_moves = [&](Bitboard pinners, PieceType slider, auto pawn_moves) {
+        for (const Square pinner : pinners) {
+            const Bitboard line = lookups.between(pinner, king);
+            const Bitboard blockers = line & own;
+            if (blockers.is_empty()) [[unlikely]] {
+                util::fatal("no pinned piece between pinner and king");
+            }
+            const Square x = blockers.first();
+            pinned |= Bitboard(x);
+            const Bitboard free_line = line - Bitboard(x);
+            const Piece piece = placement.piece_with_color_at(Us, x);
+            const PieceType type = board::type_of(piece);
+            if (type == slider || type == PieceType::Queen) {
+                gen_moves_for_pinned_slider<Us>(x, piece, Bitboard(pinner) & capture_mask, free_line & quiet_mask);
+            } else if (type == PieceType::Pawn) {
+                pawn_moves(Bitboard(pinner), Bitboard(x), free_line);
+            }
         }
-        const Square x = blockers.first();
-        pinned |= Bitboard(x);
-        return std::pair{x, line - Bitboard(x)};
     };
     // Only sliders on the king's lines can pin; on an empty board those are
     // the attacks for occupancy 0. Most positions skip the x-ray lookups.
-    const Bitboard straight_pinners =
-        (lookups.rook(Bitboard(), king) & their_straight).any()
-            ? (rook_from_king ^ lookups.rook(occupied - (rook_from_king & own), king)) & their_straight
-            : Bitboard();
-    for (const Square pinner : straight_pinners) {
-        const auto [x, line] = pinned_piece(pinner);
-        const Piece piece = placement.piece_with_color_at(Us, x);
-        switch (board::type_of(piece)) {
-            case PieceType::Rook:
-            case PieceType::Queen:
-                gen_moves_for_pinned_slider<Us>(x, piece, Bitboard(pinner) & capture_mask, line & quiet_mask);
-                break;
-            case PieceType::Pawn:
-                pseudo_legal_pawn_pushes<Us>(line & quiet_mask, Bitboard(x));
-                break;
-            default:
-                break;
-        }
+    if ((lookups.rook(Bitboard(), king) & their_straight).any()) {
+        const Bitboard pinners =
+            (rook_from_king ^ lookups.rook(occupied - (rook_from_king & own), king)) & their_straight;
+        // A pawn pinned along a file may still advance along it.
+        pinned_moves(pinners, PieceType::Rook, [&](Bitboard, Bitboard pawn, Bitboard free_line) {
+            pseudo_legal_pawn_pushes<Us>(free_line & quiet_mask, pawn);
+        });
     }
-    const Bitboard diagonal_pinners =
-        (lookups.bishop(Bitboard(), king) & their_diagonal).any()
-            ? (bishop_from_king ^ lookups.bishop(occupied - (bishop_from_king & own), king)) & their_diagonal
-            : Bitboard();
-    for (const Square pinner : diagonal_pinners) {
-        const auto [x, line] = pinned_piece(pinner);
-        const Piece piece = placement.piece_with_color_at(Us, x);
-        switch (board::type_of(piece)) {
-            case PieceType::Bishop:
-            case PieceType::Queen:
-                gen_moves_for_pinned_slider<Us>(x, piece, Bitboard(pinner) & capture_mask, line & quiet_mask);
-                break;
-            case PieceType::Pawn:
-                pseudo_legal_pawn_captures<Us>(Bitboard(pinner) & capture_mask, Bitboard(x));
-                pseudo_legal_en_passants<Us>(Bitboard(pinner) & capture_mask, line & quiet_mask, Bitboard(x), king);
-                break;
-            default:
-                break;
-        }
+    if ((lookups.bishop(Bitboard(), king) & their_diagonal).any()) {
+        const Bitboard pinners =
+            (bishop_from_king ^ lookups.bishop(occupied - (bishop_from_king & own), king)) & their_diagonal;
+        // A pawn pinned along a diagonal may only take the pinner.
+        pinned_moves(pinners, PieceType::Bishop, [&](Bitboard pinner, Bitboard pawn, Bitboard free_line) {
+            pseudo_legal_pawn_captures<Us>(pinner & capture_mask, pawn);
+            pseudo_legal_en_passants<Us>(pinner & capture_mask, free_line & quiet_mask, pawn, king);
+        });
     }
 
     // 4. Everything else, piece kind by piece kind.

@@ -22,17 +22,6 @@ std::string_view moves_into(std::string_view input, std::vector<UCIMove>& moves)
     return input;
 }
 
-// An item holding one number of type T.
-template <typename T, std::optional<T> UCIInfo::*Field>
-Rest number_item(std::string_view input, UCIInfo& info) {
-    const auto number = number_token<T>(input);
-    if (!number) {
-        return std::nullopt;
-    }
-    info.*Field = number->value;
-    return number->rest;
-}
-
 // An item holding a list of moves, possibly empty.
 template <std::vector<UCIMove> UCIInfo::*Field>
 Rest moves_item(std::string_view input, UCIInfo& info) {
@@ -112,20 +101,20 @@ Rest string_item(std::string_view input, UCIInfo& info) {
 
 // In the order the items are tried.
 constexpr std::array<UnorderedItem<UCIInfo>, 17> INFO_ITEMS{{
-    {"depth", number_item<std::uint32_t, &UCIInfo::depth>},
-    {"seldepth", number_item<std::uint32_t, &UCIInfo::seldepth>},
+    {"depth", number_field<&UCIInfo::depth>},
+    {"seldepth", number_field<&UCIInfo::seldepth>},
     {"time", time_item},
-    {"nodes", number_item<std::uint64_t, &UCIInfo::nodes>},
+    {"nodes", number_field<&UCIInfo::nodes>},
     {"pv", moves_item<&UCIInfo::pv>},
-    {"multipv", number_item<std::uint32_t, &UCIInfo::multipv>},
+    {"multipv", number_field<&UCIInfo::multipv>},
     {"score", score_item},
     {"currmove", currmove_item},
-    {"currmovenumber", number_item<std::uint32_t, &UCIInfo::currmovenumber>},
-    {"hashfull", number_item<std::uint32_t, &UCIInfo::hashfull>},
-    {"nps", number_item<std::uint64_t, &UCIInfo::nps>},
-    {"tbhits", number_item<std::uint64_t, &UCIInfo::tbhits>},
-    {"sbhits", number_item<std::uint64_t, &UCIInfo::sbhits>},
-    {"cpuload", number_item<std::uint32_t, &UCIInfo::cpuload>},
+    {"currmovenumber", number_field<&UCIInfo::currmovenumber>},
+    {"hashfull", number_field<&UCIInfo::hashfull>},
+    {"nps", number_field<&UCIInfo::nps>},
+    {"tbhits", number_field<&UCIInfo::tbhits>},
+    {"sbhits", number_field<&UCIInfo::sbhits>},
+    {"cpuload", number_field<&UCIInfo::cpuload>},
     {"refutation", moves_item<&UCIInfo::refutation>},
     {"currline", currline_item},
     {"string", string_item},

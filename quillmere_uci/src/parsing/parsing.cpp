@@ -64,16 +64,6 @@ Rest millis_parameter(std::string_view input, GoParameters& go) {
     return millis->rest;
 }
 
-template <typename T, std::optional<T> GoParameters::*Field>
-Rest number_parameter(std::string_view input, GoParameters& go) {
-    const auto number = number_token<T>(input);
-    if (!number) {
-        return std::nullopt;
-    }
-    go.*Field = number->value;
-    return number->rest;
-}
-
 // In the order the parameters are tried.
 constexpr std::array<UnorderedItem<GoParameters>, 12> GO_PARAMETERS{{
     {"searchmoves", searchmoves_parameter},
@@ -82,10 +72,10 @@ constexpr std::array<UnorderedItem<GoParameters>, 12> GO_PARAMETERS{{
     {"btime", millis_parameter<&GoParameters::btime>},
     {"winc", millis_parameter<&GoParameters::winc>},
     {"binc", millis_parameter<&GoParameters::binc>},
-    {"movestogo", number_parameter<std::uint32_t, &GoParameters::movestogo>},
-    {"depth", number_parameter<std::uint32_t, &GoParameters::depth>},
-    {"nodes", number_parameter<std::uint64_t, &GoParameters::nodes>},
-    {"mate", number_parameter<std::uint32_t, &GoParameters::mate>},
+    {"movestogo", number_field<&GoParameters::movestogo>},
+    {"depth", number_field<&GoParameters::depth>},
+    {"nodes", number_field<&GoParameters::nodes>},
+    {"mate", number_field<&GoParameters::mate>},
     {"movetime", millis_parameter<&GoParameters::movetime>},
     {"infinite", flag_parameter<&GoParameters::infinite>},
 }};

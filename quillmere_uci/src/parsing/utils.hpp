@@ -146,4 +146,26 @@ std::string_view parse_unordered(std::string_view input, State& state,
     }
 }
 
+// An item of an any-order body holding one number: reads it into the
+// record's optional field (number_field<&Record::field>); the rest of the
+// input, or none when the next word is not such a number.
+template <typename>
+struct OptionalField;
+template <typename Record, typename T>
+struct OptionalField<std::optional<T> Record::*> {
+    using record = Record;
+    using value = T;
+};
+
+template <auto Field>
+std::optional<std::string_view> number_field(std::string_view input,
+                                             typename OptionalField<decltype(Field)>::record& record) {
+    const auto number = number_token<typename OptionalField<decltype(Field)>::value>(input);
+    if (!number) {
+        return std::nullopt;
+    }
+    record.*Field = number->value;
+    return number->rest;
+}
+
 }  // namespace quillmere_uci::parsing
