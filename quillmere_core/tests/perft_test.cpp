@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/board.hpp"
+#include "perft.hpp"
+#include "test_positions.hpp"
+
+using quillmere_core::board::Board;
+using quillmere_core::perft::perft;
+using quillmere_test::parse_fen_or_die;
+
+namespace {
+
+// Sanitizer and debug builds run the move generator far slower, so they
+// stop the deep counts earlier.
+#if defined(QUILLMERE_CHECKS) || defined(__SANITIZE_ADDRESS__)
+constexpr bool SLOW_BUILD = true;
+#else
+constexpr bool SLOW_BUILD = false;
+#endif
+
+struct PerftCase {
+    const char* name;
+    const char* fen;
+    // Leaf counts for depth 1, 2, ...
+    std::vector<std::uint64_t> counts;
+    std::size_t max_depth;       // deepest count checked in optimised builds
+    std::size_t max_depth_slow;  // and in sanitizer/debug builds
+};
+
+}  // namespace
+
+class PerftCounts : public testing::TestWithParam<PerftCase> {};
+
+TEST_P(PerftCounts, MatchKnownCountsAndRestoreTheBoard) {
+    const PerftCase& c = GetParam();
+    Board board = parse_fen_or_die(c.fen);
+    const Board before = board;
+    EXPECT_EQ(perft(board, 0), 1u);
+    const std::size_t max_depth = SLOW_BUILD ? c.max_depth_slow : c.max_depth;
+    for (std::size_t depth = 1; depth <= max_depth; ++depth) {
+        EXPECT_EQ(perft(board, depth), c.counts[depth - 1]) << "depth " << depth;
+        ASSERT_EQ(board, before) << "depth " << depth;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, PerftCounts,
+    testing::Values(
+        PerftCase{"Start",
+                  "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                  {20, 400, 8902, 197281, 4865609, 119060324},
+                  6,
+                  5},
+        PerftCase{"Kiwipete",
+                  "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                  {48, 2039, 97862, 4085603, 193690690},
+                  5,
+                  4},
+        PerftCase{"Position3",
+                  "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                  {14, 191, 2812, 43238, 674624, 11030083},
+                  6,
+                  5},
+        PerftCase{"Position4",
+                  "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                  {6, 264, 9467, 422333, 15833292},
+                  5,
+                  4},
+        // The same position with colours reversed.
+        PerftCase{"Position4Mirrored",
+                  "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+                  {6, 264, 9467, 422333, 15833292},
+                  5,
+                  4},
+        PerftCase{"Position5",
+                  "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+                  {44, 1486, 62379, 2103487, 89941194},
+                  5,
+                  4},
+        PerftCase{"Position6",
+                  "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+                  {46, 2079, 89890, 3894594, 164075551},
+                  5,
+                  4}),
+    [](const testing::TestParamInfo<PerftCase>& info) { return std::string(info.param.name); });
+
+TEST(Perft, NoMovesCountsNothingBelowTheRoot) {
+    for (const char* fen : {
+             "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",  // White is mated
+             "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",                                 // Black is stalemated
+         }) {
+        SCOPED_TRACE(fen);
+        Board board = parse_fen_or_die(fen);
+        const Board before = board;
+        EXPECT_EQ(perft(board, 0), 1u);
+        EXPECT_EQ(perft(board, 1), 0u);
+        EXPECT_EQ(perft(board, 3), 0u);
+        EXPECT_EQ(board, before);
+    }
+}
+
+// A board with moves already made (a null move among them) keeps its whole
+// history, clocks and hash through a count.
+TEST(Perft, LeavesABoardWithHistoryAsItWas) {
+    Board board;
+    for (const char* move : {"e2e4", "c7c5", "g1f3"}) {
+        ASSERT_TRUE(board.push_uci(move));
+    }
+    board.push_null_move();
+    ASSERT_TRUE(board.push_uci("d2d4"));
+    const Board before = board;
+    Board fresh = parse_fen_or_die(board.fen());
+    EXPECT_EQ(perft(board, 4), perft(fresh, 4));
+    EXPECT_EQ(board, before);
+}
