@@ -104,6 +104,9 @@ const MagicTables& MagicTables::get(const RayTable& rays) {
     return tables;
 }
 
-const std::vector<Bitboard>& MagicTables::attack_table() { return attack_table_storage(); }
+const std::vector<Bitboard>& MagicTables::attack_table() {
+    (void)get(gen_ray_attacks());  // builds the tables on first use
+    return attack_table_storage();
+}
 
 }  // namespace quillmere_core::move_gen

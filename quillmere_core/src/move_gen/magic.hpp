@@ -97,7 +97,7 @@ struct MagicTables {
         return get_rook_attacks(occupancy, s) | get_bishop_attacks(occupancy, s);
     }
 
-    // The shared buffer behind every entry.
+    // The shared buffer behind every entry (built if it does not exist yet).
     [[nodiscard]] static const std::vector<Bitboard>& attack_table();
 
 private:
