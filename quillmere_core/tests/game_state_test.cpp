@@ -5,32 +5,16 @@
 
 #include "board/board.hpp"
 #include "board/game_state.hpp"
-#include "test_positions.hpp"
+#include "test_support.hpp"
 
 using namespace quillmere_core::board;
 using quillmere_test::parse_fen_or_die;
+using quillmere_test::setup;
 
 namespace {
 
 constexpr std::string_view START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr std::string_view KNIGHT_DANCE = "g1f3 g8f6 f3g1 f6g8";
-
-// The position of a FEN after the given space-separated moves; "0000"
-// passes the turn.
-Board setup(std::string_view fen, std::string_view moves) {
-    Board board = parse_fen_or_die(fen);
-    while (!moves.empty()) {
-        const auto space = moves.find(' ');
-        const std::string_view uci = moves.substr(0, space);
-        if (uci == "0000") {
-            board.push_null_move();
-        } else if (!board.push_uci(uci)) {
-            ADD_FAILURE() << "setup move " << uci << " is not legal";
-        }
-        moves = space == std::string_view::npos ? std::string_view() : moves.substr(space + 1);
-    }
-    return board;
-}
 
 std::string repeat(std::string_view moves, int times) {
     std::string text;

@@ -22,19 +22,14 @@
 #include "board/board.hpp"
 #include "board/uci_move.hpp"
 #include "perft.hpp"
-#include "test_positions.hpp"
+#include "test_support.hpp"
 
 using quillmere_core::board::Board;
 using quillmere_core::board::Move;
 using quillmere_core::perft::perft;
+using quillmere_test::SLOW_BUILD;
 
 namespace {
-
-#if defined(QUILLMERE_CHECKS) || defined(__SANITIZE_ADDRESS__)
-constexpr bool SLOW_BUILD = true;
-#else
-constexpr bool SLOW_BUILD = false;
-#endif
 
 constexpr const char* STOCKFISH = "/usr/games/stockfish";
 

@@ -6,21 +6,14 @@
 
 #include "board/board.hpp"
 #include "perft.hpp"
-#include "test_positions.hpp"
+#include "test_support.hpp"
 
 using quillmere_core::board::Board;
 using quillmere_core::perft::perft;
 using quillmere_test::parse_fen_or_die;
+using quillmere_test::SLOW_BUILD;
 
 namespace {
-
-// Sanitizer and debug builds run the move generator far slower, so they
-// stop the deep counts earlier.
-#if defined(QUILLMERE_CHECKS) || defined(__SANITIZE_ADDRESS__)
-constexpr bool SLOW_BUILD = true;
-#else
-constexpr bool SLOW_BUILD = false;
-#endif
 
 struct PerftCase {
     const char* name;

@@ -8,28 +8,15 @@
 
 #include "board/board.hpp"
 #include "board/san.hpp"
-#include "test_positions.hpp"
+#include "test_support.hpp"
 
 using namespace quillmere_core::board;
 using quillmere_test::parse_fen_or_die;
+using quillmere_test::setup;
 
 namespace {
 
 constexpr std::string_view START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-// The position of a FEN after the given space-separated moves.
-Board setup(std::string_view fen, std::string_view moves) {
-    Board board = parse_fen_or_die(fen);
-    while (!moves.empty()) {
-        const auto space = moves.find(' ');
-        const std::string_view uci = moves.substr(0, space);
-        if (!board.push_uci(uci)) {
-            ADD_FAILURE() << "setup move " << uci << " is not legal";
-        }
-        moves = space == std::string_view::npos ? std::string_view() : moves.substr(space + 1);
-    }
-    return board;
-}
 
 std::optional<Move> find_move(const Board& board, std::string_view uci) {
     const auto parsed = parse_uci_move(uci);
