@@ -24,6 +24,17 @@ MoveGenerator::MoveGenerator(const board::BoardRepr& placement_, Color to_move_,
       en_passant(en_passant_) {}
 
 MoveGenResult MoveGenerator::legal_moves() {
+    // An upper bound on the moves of the side to move: the most a piece of
+    // each kind can have on any board (a pawn on its seventh rank: three
+    // targets times four promotions), plus castling.
+    const Bitboard pawns = placement.of(to_move, board::PieceType::Pawn);
+    const Bitboard promoting = pawns & Bitboard::rank(to_move == Color::White ? 6 : 1);
+    const std::uint32_t most = 27 * placement.of(to_move, board::PieceType::Queen).count() +
+                               14 * placement.of(to_move, board::PieceType::Rook).count() +
+                               13 * placement.of(to_move, board::PieceType::Bishop).count() +
+                               8 * placement.of(to_move, board::PieceType::Knight).count() + 4 * pawns.count() +
+                               8 * promoting.count() + 8 + 2;
+    roomy = most <= static_cast<std::size_t>(limit - cursor);
     const MoveGenResult result = to_move == Color::White ? generate<Color::White>() : generate<Color::Black>();
     move_list.set_size(static_cast<std::uint32_t>(cursor - move_list.data()));
     return result;

@@ -57,9 +57,11 @@ private:
 
     // Makes sure `count` more moves fit; a full list stops the program. Each
     // batch of moves is checked once, so that the loops writing them have
-    // no exit and keep the write position in a register.
+    // no exit and keep the write position in a register. Most positions
+    // cannot produce more moves than the list has room for (see
+    // legal_moves), and then nothing needs checking.
     void reserve(std::uint32_t count) {
-        if (static_cast<std::size_t>(limit - cursor) < count) [[unlikely]] {
+        if (!roomy && static_cast<std::size_t>(limit - cursor) < count) [[unlikely]] {
             util::fatal("move list overflow");
         }
     }
@@ -97,6 +99,8 @@ private:
     // at the end, so the hot loops keep the write position in a register.
     Move* cursor;
     Move* const limit;
+    // Whether every move the position can have fits into the list.
+    bool roomy = false;
     Castling castling;
     MoveGenFlags flags;
     Color to_move;
