@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -343,4 +344,25 @@ TEST(MoveGenerator, CastlingMoveFields) {
     EXPECT_EQ(debug_string(moves[moves.size() - 2]), "ke8-g8;c");
     EXPECT_EQ(debug_string(moves[moves.size() - 1]), "ke8-c8;c");
     EXPECT_EQ(meta.checkers, 0u);
+}
+
+// The FEN reader refuses material that could overflow a move list, but a
+// board built square by square is not checked: the generator then stops the
+// program rather than write past the list.
+TEST(MoveGeneratorDeathTest, MoreMovesThanTheListHoldsStops) {
+    const auto placement = parse_board_repr(
+        "QQQQQQpk"
+        "Q....Qpp"
+        "Q.....QQ"
+        "Q......Q"
+        "Q......Q"
+        "Q......Q"
+        ".Q....QQ"
+        "KQQQQQQ.");
+    std::array<Piece, 64> squares{};
+    for (unsigned s = 0; s < 64; ++s) {
+        squares[s] = placement.piece_at(square_at(s));
+    }
+    const Board board = Board::from_squares(squares, Color::White, Castling::NONE, std::nullopt, 0, 1);
+    EXPECT_DEATH((void)board.legal_moves(), "move list overflow");
 }
