@@ -88,18 +88,19 @@ MoveGenResult MoveGenerator::generate() {
     append_piece_moves<Us>(board::make_piece(Us, PieceType::King), king, king_targets & empty_squares & quiet_mask,
                        king_targets & enemy & capture_mask);
 
-    // 2. Checkers.
-    const Bitboard rook_from_king = lookups.rook(occupied, king);
-    const Bitboard bishop_from_king = lookups.bishop(occupied, king);
+    // 2. Checkers. The king stands in the enemy's attacks exactly when it is
+    // in check; otherwise there is nothing to look for.
     const Bitboard their_queens = theirs(PieceType::Queen);
     const Bitboard their_straight = theirs(PieceType::Rook) | their_queens;
     const Bitboard their_diagonal = theirs(PieceType::Bishop) | their_queens;
-    const Bitboard k(king);
-    const Bitboard pawn_checks = Us == Color::White ? k.step_north_east() | k.step_north_west()
-                                                    : k.step_south_west() | k.step_south_east();
-    const Bitboard checkers = (theirs(PieceType::Pawn) & pawn_checks) |
-                              (theirs(PieceType::Knight) & lookups.knight(king)) |
-                              (their_diagonal & bishop_from_king) | (their_straight & rook_from_king);
+    Bitboard checkers;
+    if (danger.contains(king)) {
+        const Bitboard k(king);
+        const Bitboard pawn_checks = Us == Color::White ? k.step_north_east() | k.step_north_west()
+                                                        : k.step_south_west() | k.step_south_east();
+        checkers = (theirs(PieceType::Pawn) & pawn_checks) | (theirs(PieceType::Knight) & lookups.knight(king)) |
+                   (their_diagonal & lookups.bishop(occupied, king)) | (their_straight & lookups.rook(occupied, king));
+    }
     const std::uint32_t checker_count = checkers.count();
     if (checker_count >= 2) {
         return {checker_count, false};
@@ -141,16 +142,16 @@ MoveGenResult MoveGenerator::generate() {
     // Only sliders on the king's lines can pin; on an empty board those are
     // the attacks for occupancy 0. Most positions skip the x-ray lookups.
     if ((lookups.rook(Bitboard(), king) & their_straight).any()) {
-        const Bitboard pinners =
-            (rook_from_king ^ lookups.rook(occupied - (rook_from_king & own), king)) & their_straight;
+        const Bitboard first = lookups.rook(occupied, king);
+        const Bitboard pinners = (first ^ lookups.rook(occupied - (first & own), king)) & their_straight;
         // A pawn pinned along a file may still advance along it.
         pinned_moves(pinners, PieceType::Rook, [&](Bitboard, Bitboard pawn, Bitboard free_line) {
             pseudo_legal_pawn_pushes<Us>(free_line & quiet_mask, pawn);
         });
     }
     if ((lookups.bishop(Bitboard(), king) & their_diagonal).any()) {
-        const Bitboard pinners =
-            (bishop_from_king ^ lookups.bishop(occupied - (bishop_from_king & own), king)) & their_diagonal;
+        const Bitboard first = lookups.bishop(occupied, king);
+        const Bitboard pinners = (first ^ lookups.bishop(occupied - (first & own), king)) & their_diagonal;
         // A pawn pinned along a diagonal may only take the pinner.
         pinned_moves(pinners, PieceType::Bishop, [&](Bitboard pinner, Bitboard pawn, Bitboard free_line) {
             pseudo_legal_pawn_captures<Us>(pinner & capture_mask, pawn);
