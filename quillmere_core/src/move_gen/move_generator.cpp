@@ -80,21 +80,26 @@ MoveGenResult MoveGenerator::generate() {
     Bitboard quiet_mask = flags.contains(GEN_QUIET_MOVES) ? Bitboard::full() : Bitboard();
 
     // Squares the enemy attacks, sliders looking through our king, so that
-    // the king cannot step back along a checking line.
-    const Bitboard danger = attacked_squares(placement, Us, lookups, occupied - king_board);
+    // the king cannot step back along a checking line. Only king moves and
+    // castling ask about them, so a king with nowhere to go skips the map.
+    const Bitboard king_reach = lookups.king(king) & ((empty_squares & quiet_mask) | (enemy & capture_mask));
+    const bool may_castle =
+        quiet_mask.any() && castling.intersects(Us == Color::White ? Castling::WHITE : Castling::BLACK);
+    const bool mapped = king_reach.any() || may_castle;
+    const Bitboard danger = mapped ? attacked_squares(placement, Us, lookups, occupied - king_board) : Bitboard();
 
     // 1. King moves: quiet ones first, then captures.
-    const Bitboard king_targets = lookups.king(king) - danger;
-    append_piece_moves<Us>(board::make_piece(Us, PieceType::King), king, king_targets & empty_squares & quiet_mask,
-                       king_targets & enemy & capture_mask);
+    const Bitboard king_targets = king_reach - danger;
+    append_piece_moves<Us>(board::make_piece(Us, PieceType::King), king, king_targets & empty_squares,
+                           king_targets & enemy);
 
-    // 2. Checkers. The king stands in the enemy's attacks exactly when it is
-    // in check; otherwise there is nothing to look for.
+    // 2. Checkers. Where the attacks are mapped, the king stands in them
+    // exactly when it is in check; otherwise there is nothing to look for.
     const Bitboard their_queens = theirs(PieceType::Queen);
     const Bitboard their_straight = theirs(PieceType::Rook) | their_queens;
     const Bitboard their_diagonal = theirs(PieceType::Bishop) | their_queens;
     Bitboard checkers;
-    if (danger.contains(king)) {
+    if (!mapped || danger.contains(king)) {
         const Bitboard k(king);
         const Bitboard pawn_checks = Us == Color::White ? k.step_north_east() | k.step_north_west()
                                                         : k.step_south_west() | k.step_south_east();
