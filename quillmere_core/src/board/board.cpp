@@ -11,14 +11,25 @@ namespace {
 
 constexpr std::string_view STARTING_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// The right a rook gives up when it leaves, or is captured on, a corner.
-constexpr std::array<std::uint8_t, 64> CORNER_RIGHTS = [] {
-    std::array<std::uint8_t, 64> rights{};
-    rights[index_of(Square::A1)] = Castling::WHITE_QUEENSIDE.bits;
-    rights[index_of(Square::H1)] = Castling::WHITE_KINGSIDE.bits;
-    rights[index_of(Square::A8)] = Castling::BLACK_QUEENSIDE.bits;
-    rights[index_of(Square::H8)] = Castling::BLACK_KINGSIDE.bits;
-    return rights;
+// The castling rights a move gives up, by piece code and square: a king
+// moving gives up both of its side's rights; a rook leaving a corner, or
+// captured on one, gives up that corner's right (whatever the rook's
+// colour). Looked up for the moving piece and its from-square, and for the
+// captured piece and the to-square, so making a move needs no branch here.
+constexpr std::array<std::uint8_t, 16 * 64> RIGHTS_LOST = [] {
+    std::array<std::uint8_t, 16 * 64> lost{};
+    std::array<std::uint8_t, 64> corner{};
+    corner[index_of(Square::A1)] = Castling::WHITE_QUEENSIDE.bits;
+    corner[index_of(Square::H1)] = Castling::WHITE_KINGSIDE.bits;
+    corner[index_of(Square::A8)] = Castling::BLACK_QUEENSIDE.bits;
+    corner[index_of(Square::H8)] = Castling::BLACK_KINGSIDE.bits;
+    for (unsigned s = 0; s < 64; ++s) {
+        lost[code_of(Piece::WhiteKing) * 64 + s] = Castling::WHITE.bits;
+        lost[code_of(Piece::BlackKing) * 64 + s] = Castling::BLACK.bits;
+        lost[code_of(Piece::WhiteRook) * 64 + s] = corner[s];
+        lost[code_of(Piece::BlackRook) * 64 + s] = corner[s];
+    }
+    return lost;
 }();
 
 }  // namespace
@@ -125,26 +136,16 @@ void Board::make(OptionalMove optional_move) {
         const Piece piece = move.piece();
         placement.move_unchecked(move);
 
-        std::uint8_t lost = 0;
-        if (type_of(piece) == PieceType::King) {
-            lost |= (mover == Color::White ? Castling::WHITE : Castling::BLACK).bits;
-        } else if (type_of(piece) == PieceType::Rook) {
-            lost |= CORNER_RIGHTS[index_of(move.from())];
-        }
-        const Piece captured = move.captured();
-        if (captured != Piece::None && type_of(captured) == PieceType::Rook) {
-            lost |= CORNER_RIGHTS[index_of(move.to())];
-        }
-        castling -= Castling(lost);
+        const unsigned from = index_of(move.from());
+        const unsigned to = index_of(move.to());
+        const unsigned captured = code_of(move.captured());
+        castling -= Castling(RIGHTS_LOST[code_of(piece) * 64 + from] | RIGHTS_LOST[captured * 64 + to]);
 
         if (move.is_double_pawn_push()) {
-            en_passant = square_at((index_of(move.from()) + index_of(move.to())) / 2);
+            en_passant = square_at((from + to) / 2);
         }
-        if (captured != Piece::None || type_of(piece) == PieceType::Pawn) {
-            halfmove_clock = 0;
-        } else {
-            ++halfmove_clock;
-        }
+        const bool resets_clock = captured != 0 || type_of(piece) == PieceType::Pawn;
+        halfmove_clock = resets_clock ? 0 : halfmove_clock + 1;
     }
     recompute_hash();
 }
