@@ -366,3 +366,35 @@ TEST(MoveGeneratorDeathTest, MoreMovesThanTheListHoldsStops) {
     const Board board = Board::from_squares(squares, Color::White, Castling::NONE, std::nullopt, 0, 1);
     EXPECT_DEATH((void)board.legal_moves(), "move list overflow");
 }
+
+// The counting generator must count exactly the moves the listing one
+// writes, for every selection of moves, in quiet and in sharp positions.
+TEST(MoveCounter, CountsWhatTheGeneratorLists) {
+    using quillmere_core::move_gen::MoveCounter;
+    using quillmere_core::move_gen::MoveGenerator;
+    auto boards = quillmere_test::random_playout_boards(99, 6, 80);
+    for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                            "4k3/8/8/2KPp2r/8/8/8/8 w - e6 0 1",
+                            "3Q4/1Q4Q1/4Q3/2Q4R/Q4Q2/3Q4/1Q4Rp/1K1BBNNk w - - 0 1"}) {
+        boards.push_back(parse_fen_or_die(fen));
+    }
+    std::size_t checked = 0;
+    for (const Board& board : boards) {
+        for (const MoveGenFlags flags : {MoveGenFlags::ALL, quillmere_core::move_gen::GEN_CAPTURES,
+                                         quillmere_core::move_gen::GEN_QUIET_MOVES}) {
+            MoveList list;
+            const MoveGenResult listed =
+                MoveGenerator(board.placement, board.to_move, board.en_passant, board.castling, flags, list)
+                    .legal_moves();
+            MoveCounter counter(board.placement, board.to_move, board.en_passant, board.castling, flags);
+            const MoveGenResult counted = counter.legal_moves();
+            ASSERT_EQ(counter.count(), list.size()) << board.fen() << " flags " << int(flags.bits);
+            ASSERT_EQ(counted, listed) << board.fen();
+            checked += list.size();
+        }
+        EXPECT_EQ(board.legal_move_count(), board.legal_moves().size());
+    }
+    EXPECT_GT(checked, 10'000u);
+}

@@ -84,6 +84,13 @@ public:
     MoveGenResult legal_moves_ex(MoveGenFlags flags, MoveList& list) const {
         return move_gen::MoveGenerator(placement, to_move, en_passant, castling, flags, list).legal_moves();
     }
+    // The number of legal moves, found by the same generator without
+    // writing the moves anywhere.
+    [[nodiscard]] std::uint32_t legal_move_count() const {
+        move_gen::MoveCounter counter(placement, to_move, en_passant, castling, MoveGenFlags::ALL);
+        counter.legal_moves();
+        return counter.count();
+    }
 
     // The legal move a from-square, to-square and promotion describe, or 0.
     // Castling may also be spelled as the king taking its own rook.

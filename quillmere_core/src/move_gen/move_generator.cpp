@@ -8,62 +8,69 @@ namespace quillmere_core::move_gen {
 
 using board::PieceType;
 
-MoveGenerator::MoveGenerator(const board::BoardRepr& placement_, Color to_move_,
-                             std::optional<Square> en_passant_, Castling castling_, MoveGenFlags flags_,
-                             MoveList& move_list_)
+template <typename Output>
+BasicMoveGenerator<Output>::BasicMoveGenerator(const board::BoardRepr& placement_, Color to_move_,
+                                               std::optional<Square> en_passant_, Castling castling_,
+                                               MoveGenFlags flags_, Output output)
     : empty_squares(~placement_.occupied()),
       occupied(placement_.occupied()),
       lookups(Lookups::get_instance()),
       placement(placement_),
-      move_list(move_list_),
-      cursor(move_list_.data() + move_list_.size()),
-      limit(move_list_.data() + MoveList::capacity()),
+      out(output),
       castling(castling_),
       flags(flags_),
       to_move(to_move_),
       en_passant(en_passant_) {}
 
-MoveGenResult MoveGenerator::legal_moves() {
+template <typename Output>
+MoveGenResult BasicMoveGenerator<Output>::legal_moves() {
     // An upper bound on the moves of the side to move: the most a piece of
     // each kind can have on any board (a pawn on its seventh rank: three
     // targets times four promotions), plus castling.
     const Bitboard pawns = placement.of(to_move, board::PieceType::Pawn);
     const Bitboard promoting = pawns & Bitboard::rank(to_move == Color::White ? 6 : 1);
-    const std::uint32_t most = 27 * placement.of(to_move, board::PieceType::Queen).count() +
-                               14 * placement.of(to_move, board::PieceType::Rook).count() +
-                               13 * placement.of(to_move, board::PieceType::Bishop).count() +
-                               8 * placement.of(to_move, board::PieceType::Knight).count() + 4 * pawns.count() +
-                               8 * promoting.count() + 8 + 2;
-    roomy = most <= static_cast<std::size_t>(limit - cursor);
+    out.prepare(27 * placement.of(to_move, board::PieceType::Queen).count() +
+                14 * placement.of(to_move, board::PieceType::Rook).count() +
+                13 * placement.of(to_move, board::PieceType::Bishop).count() +
+                8 * placement.of(to_move, board::PieceType::Knight).count() + 4 * pawns.count() +
+                8 * promoting.count() + 8 + 2);
     const MoveGenResult result = to_move == Color::White ? generate<Color::White>() : generate<Color::Black>();
-    move_list.set_size(static_cast<std::uint32_t>(cursor - move_list.data()));
+    out.finish();
     return result;
 }
 
+template <typename Output>
 template <Color Us>
-inline void MoveGenerator::append_piece_moves(Piece piece, Square from, Bitboard quiet, Bitboard captures) {
-    reserve((quiet | captures).count());
+inline void BasicMoveGenerator<Output>::append_piece_moves(Piece piece, Square from, Bitboard quiet,
+                                                            Bitboard captures) {
+    if constexpr (Output::COUNTS_ONLY) {
+        out.add((quiet | captures).count());
+        return;
+    }
+    out.reserve((quiet | captures).count());
     const std::uint32_t base = board::index_of(from) | std::uint32_t{board::code_of(piece)} << 16;
     for (const Square to : quiet) {
-        append(base | board::index_of(to) << 6);
+        out.append(base | board::index_of(to) << 6);
     }
     bool found = true;
     for (const Square to : captures) {
         const std::uint32_t captured = captured_code(board::opposite(Us), to);
         found &= captured != 0;
-        append(base | board::index_of(to) << 6 | captured << 20);
+        out.append(base | board::index_of(to) << 6 | captured << 20);
     }
     check_captured(found);
 }
 
+template <typename Output>
 template <Color Us>
-void MoveGenerator::gen_moves_for_pinned_slider(Square from, Piece piece, Bitboard capture_targets,
-                                                Bitboard quiet_targets) {
+void BasicMoveGenerator<Output>::gen_moves_for_pinned_slider(Square from, Piece piece, Bitboard capture_targets,
+                                                             Bitboard quiet_targets) {
     append_piece_moves<Us>(piece, from, quiet_targets, capture_targets);
 }
 
+template <typename Output>
 template <Color Us>
-MoveGenResult MoveGenerator::generate() {
+MoveGenResult BasicMoveGenerator<Output>::generate() {
     constexpr Color them = board::opposite(Us);
     const auto ours = [this](PieceType t) { return placement.of(Us, t); };
     const auto theirs = [this](PieceType t) { return placement.of(them, t); };
@@ -191,8 +198,9 @@ MoveGenResult MoveGenerator::generate() {
     return {checker_count, en_passant_generated};
 }
 
+template <typename Output>
 template <Color Us>
-void MoveGenerator::castling_moves(Square king, Bitboard danger) {
+void BasicMoveGenerator<Output>::castling_moves(Square king, Bitboard danger) {
     constexpr Castling rights_mask = Us == Color::White ? Castling::WHITE : Castling::BLACK;
     const Castling rights = castling & rights_mask;
     if (rights.is_empty()) {
@@ -214,8 +222,8 @@ void MoveGenerator::castling_moves(Square king, Bitboard danger) {
             danger.contains(passing) || danger.contains(destination)) {
             return;
         }
-        reserve(1);
-        append(board::index_of(king) | board::index_of(destination) << 6 |
+        out.reserve(1);
+        out.append(board::index_of(king) | board::index_of(destination) << 6 |
                             std::uint32_t{board::code_of(board::make_piece(Us, PieceType::King))} << 16 |
                board::MoveFlags::CASTLE.bits);
     };
@@ -226,5 +234,8 @@ void MoveGenerator::castling_moves(Square king, Bitboard danger) {
         try_side(3, 2, 0);
     }
 }
+
+template class BasicMoveGenerator<MoveListOutput>;
+template class BasicMoveGenerator<MoveCountOutput>;
 
 }  // namespace quillmere_core::move_gen

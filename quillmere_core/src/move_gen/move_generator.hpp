@@ -29,17 +29,68 @@ struct MoveGenResult {
     friend bool operator==(const MoveGenResult&, const MoveGenResult&) = default;
 };
 
+// Where the generator's moves go: appended to a caller's list...
+class MoveListOutput {
+public:
+    static constexpr bool COUNTS_ONLY = false;
+
+    explicit MoveListOutput(MoveList& list)
+        : list_(list), cursor_(list.data() + list.size()), limit_(list.data() + MoveList::capacity()) {}
+
+    // `most` bounds the moves to come; when they surely fit, no batch needs
+    // a capacity check.
+    void prepare(std::uint32_t most) { roomy_ = most <= static_cast<std::size_t>(limit_ - cursor_); }
+    // Makes sure `count` more moves fit; a full list stops the program. Each
+    // batch of moves is checked once, so that the loops writing them have
+    // no exit and keep the write position in a register.
+    void reserve(std::uint32_t count) {
+        if (!roomy_ && static_cast<std::size_t>(limit_ - cursor_) < count) [[unlikely]] {
+            util::fatal("move list overflow");
+        }
+    }
+    // Appends one move into room made by reserve().
+    void append(std::uint32_t raw) { *cursor_++ = Move(raw); }
+    // Moves are written through the cursor; the list learns its length once.
+    void finish() { list_.set_size(static_cast<std::uint32_t>(cursor_ - list_.data())); }
+
+private:
+    MoveList& list_;
+    Move* cursor_;
+    Move* const limit_;
+    bool roomy_ = false;
+};
+
+// ... or only counted, for callers that need the number alone (perft's last
+// ply): the same moves, none of them written.
+class MoveCountOutput {
+public:
+    static constexpr bool COUNTS_ONLY = true;
+
+    void prepare(std::uint32_t) {}
+    void reserve(std::uint32_t) {}
+    void append(std::uint32_t) { ++count_; }
+    void add(std::uint32_t count) { count_ += count; }
+    void finish() {}
+    [[nodiscard]] std::uint32_t count() const { return count_; }
+
+private:
+    std::uint32_t count_ = 0;
+};
+
 // Lists the strictly legal moves of a position without making any of them:
 // check evasions, pins, en passant and castling safety all come from masks
-// computed once per call. Moves are appended to the caller's list in a fixed
-// order (king moves, pinned pieces, pawns, knights, bishops, rooks, queens,
-// castling), which the search's node counts depend on.
-class MoveGenerator {
+// computed once per call. Moves are produced in a fixed order (king moves,
+// pinned pieces, pawns, knights, bishops, rooks, queens, castling), which the
+// search's node counts depend on.
+template <typename Output>
+class BasicMoveGenerator {
 public:
-    MoveGenerator(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
-                  Castling castling, MoveGenFlags flags, MoveList& move_list);
+    BasicMoveGenerator(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
+                       Castling castling, MoveGenFlags flags, Output output);
 
     MoveGenResult legal_moves();
+
+    [[nodiscard]] const Output& output() const { return out; }
 
 private:
     template <Color Us>
@@ -55,18 +106,6 @@ private:
     template <Color Us>
     void pseudo_legal_en_passants(Bitboard capture_targets, Bitboard quiet_targets, Bitboard pawns, Square king);
 
-    // Makes sure `count` more moves fit; a full list stops the program. Each
-    // batch of moves is checked once, so that the loops writing them have
-    // no exit and keep the write position in a register. Most positions
-    // cannot produce more moves than the list has room for (see
-    // legal_moves), and then nothing needs checking.
-    void reserve(std::uint32_t count) {
-        if (!roomy && static_cast<std::size_t>(limit - cursor) < count) [[unlikely]] {
-            util::fatal("move list overflow");
-        }
-    }
-    // Appends one move into room made by reserve().
-    void append(std::uint32_t raw) { *cursor++ = Move(raw); }
     // Quiet moves to each square of `quiet`, then captures on each of `captures`.
     template <Color Us>
     void append_piece_moves(Piece piece, Square from, Bitboard quiet, Bitboard captures);
@@ -94,18 +133,35 @@ private:
     Bitboard occupied;
     const Lookups& lookups;
     const board::BoardRepr& placement;
-    MoveList& move_list;
-    // Moves are written through a cursor and the list's length is set once
-    // at the end, so the hot loops keep the write position in a register.
-    Move* cursor;
-    Move* const limit;
-    // Whether every move the position can have fits into the list.
-    bool roomy = false;
+    Output out;
     Castling castling;
     MoveGenFlags flags;
     Color to_move;
     std::optional<Square> en_passant;
     bool en_passant_generated = false;
+};
+
+extern template class BasicMoveGenerator<MoveListOutput>;
+extern template class BasicMoveGenerator<MoveCountOutput>;
+
+// The generator that appends the moves to the caller's list (never clearing
+// it).
+class MoveGenerator : public BasicMoveGenerator<MoveListOutput> {
+public:
+    MoveGenerator(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
+                  Castling castling, MoveGenFlags flags, MoveList& move_list)
+        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveListOutput(move_list)) {}
+};
+
+// Counts the legal moves of a position: exactly the moves MoveGenerator
+// lists, without writing them.
+class MoveCounter : public BasicMoveGenerator<MoveCountOutput> {
+public:
+    MoveCounter(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
+                Castling castling, MoveGenFlags flags)
+        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveCountOutput()) {}
+
+    [[nodiscard]] std::uint32_t count() const { return output().count(); }
 };
 
 }  // namespace quillmere_core::move_gen

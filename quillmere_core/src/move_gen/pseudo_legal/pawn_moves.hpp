@@ -32,17 +32,19 @@ constexpr Bitboard DOUBLE_TO = Bitboard::rank(Us == Color::White ? 3 : 4);
 
 }  // namespace pawn_geometry
 
+template <typename Output>
 template <Color Us>
-void MoveGenerator::append_promotions(std::uint32_t base) {
+void BasicMoveGenerator<Output>::append_promotions(std::uint32_t base) {
     constexpr std::uint32_t colour = board::code_of(Us);
     for (const auto type : {board::PieceType::Queen, board::PieceType::Knight, board::PieceType::Rook,
                             board::PieceType::Bishop}) {
-        append(base | (colour | board::code_of(type)) << 12);
+        out.append(base | (colour | board::code_of(type)) << 12);
     }
 }
 
+template <typename Output>
 template <Color Us>
-void MoveGenerator::pseudo_legal_pawn_pushes(Bitboard targets, Bitboard pawns) {
+void BasicMoveGenerator<Output>::pseudo_legal_pawn_pushes(Bitboard targets, Bitboard pawns) {
     using namespace pawn_geometry;
     constexpr std::uint32_t piece = board::code_of(board::make_piece(Us, board::PieceType::Pawn));
     const Bitboard ours = pawns & placement.boards[piece];
@@ -55,11 +57,15 @@ void MoveGenerator::pseudo_legal_pawn_pushes(Bitboard targets, Bitboard pawns) {
     const Bitboard promotions = singles & forward<Us>(PROMOTION_FROM<Us>);
     const Bitboard passed = forward<Us>(ours & DOUBLE_FROM<Us>) & empty_squares;
     const Bitboard doubles = forward<Us>(passed) & open & DOUBLE_TO<Us>;
-    reserve(singles.count() + 3 * promotions.count() + doubles.count());
+    if constexpr (Output::COUNTS_ONLY) {
+        out.add(singles.count() + 3 * promotions.count() + doubles.count());
+        return;
+    }
+    out.reserve(singles.count() + 3 * promotions.count() + doubles.count());
     const auto plain_pushes = [&] {
         for (const Square to : singles - promotions) {
             const unsigned to_index = board::index_of(to);
-            append((to_index - FORWARD<Us>) | to_index << 6 | piece << 16);
+            out.append((to_index - FORWARD<Us>) | to_index << 6 | piece << 16);
         }
     };
     const auto promotion_pushes = [&] {
@@ -78,12 +84,13 @@ void MoveGenerator::pseudo_legal_pawn_pushes(Bitboard targets, Bitboard pawns) {
     // Double pushes: the square passed over only has to be empty.
     for (const Square to : doubles) {
         const unsigned to_index = board::index_of(to);
-        append((to_index - 2 * FORWARD<Us>) | to_index << 6 | piece << 16 | board::MoveFlags::DOUBLE_PAWN_PUSH.bits);
+        out.append((to_index - 2 * FORWARD<Us>) | to_index << 6 | piece << 16 | board::MoveFlags::DOUBLE_PAWN_PUSH.bits);
     }
 }
 
+template <typename Output>
 template <Color Us>
-void MoveGenerator::pseudo_legal_pawn_captures(Bitboard targets, Bitboard pawns) {
+void BasicMoveGenerator<Output>::pseudo_legal_pawn_captures(Bitboard targets, Bitboard pawns) {
     using namespace pawn_geometry;
     constexpr Color them = board::opposite(Us);
     constexpr std::uint32_t piece = board::code_of(board::make_piece(Us, board::PieceType::Pawn));
@@ -102,7 +109,11 @@ void MoveGenerator::pseudo_legal_pawn_captures(Bitboard targets, Bitboard pawns)
     const Bitboard promotion_targets = forward<Us>(PROMOTION_FROM<Us>);
     const auto emit = [&](Bitboard hits, int step) {
         const Bitboard captures = hits & victims;
-        reserve(captures.count() + 3 * (captures & promotion_targets).count());
+        if constexpr (Output::COUNTS_ONLY) {
+            out.add(captures.count() + 3 * (captures & promotion_targets).count());
+            return;
+        }
+        out.reserve(captures.count() + 3 * (captures & promotion_targets).count());
         bool found = true;
         for (const Square to : captures) {
             const unsigned to_index = board::index_of(to);
@@ -113,7 +124,7 @@ void MoveGenerator::pseudo_legal_pawn_captures(Bitboard targets, Bitboard pawns)
             if (promotion_targets.contains(to)) {
                 append_promotions<Us>(base);
             } else {
-                append(base);
+                out.append(base);
             }
         }
         check_captured(found);
@@ -122,8 +133,9 @@ void MoveGenerator::pseudo_legal_pawn_captures(Bitboard targets, Bitboard pawns)
     emit(hits_a, step_a);
 }
 
+template <typename Output>
 template <Color Us>
-void MoveGenerator::pseudo_legal_en_passants(Bitboard capture_targets, Bitboard quiet_targets, Bitboard pawns,
+void BasicMoveGenerator<Output>::pseudo_legal_en_passants(Bitboard capture_targets, Bitboard quiet_targets, Bitboard pawns,
                                              Square king) {
     if (!en_passant) {
         return;
@@ -171,8 +183,8 @@ void MoveGenerator::pseudo_legal_en_passants(Bitboard capture_targets, Bitboard 
             continue;
         }
         en_passant_generated = true;
-        reserve(1);
-        append(board::index_of(from) | board::index_of(target) << 6 | piece << 16 | their_pawn << 20 |
+        out.reserve(1);
+        out.append(board::index_of(from) | board::index_of(target) << 6 | piece << 16 | their_pawn << 20 |
                board::MoveFlags::EN_PASSANT.bits);
     }
 }
