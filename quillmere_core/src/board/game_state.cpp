@@ -77,7 +77,8 @@ bool Board::check_draw_by_repetition() const {
             const unsigned rank = rank_of(move.from());
             const Square rook_from = make_square(kingside ? 7 : 0, rank);
             const Square rook_to = make_square((file_of(move.from()) + file_of(move.to())) / 2, rank);
-            difference[code_of(make_piece(color_of(piece), PieceType::Rook))] ^= Bitboard(rook_from) | Bitboard(rook_to);
+            const Piece rook = make_piece(color_of(piece), PieceType::Rook);
+            difference[code_of(rook)] ^= Bitboard(rook_from) | Bitboard(rook_to);
         }
         if (color_of(piece) != to_move) {
             continue;

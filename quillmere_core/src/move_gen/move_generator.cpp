@@ -224,8 +224,8 @@ void BasicMoveGenerator<Output>::castling_moves(Square king, Bitboard danger) {
         }
         out.reserve(1);
         out.append(board::index_of(king) | board::index_of(destination) << 6 |
-                            std::uint32_t{board::code_of(board::make_piece(Us, PieceType::King))} << 16 |
-               board::MoveFlags::CASTLE.bits);
+                   std::uint32_t{board::code_of(board::make_piece(Us, PieceType::King))} << 16 |
+                   board::MoveFlags::CASTLE.bits);
     };
     if (rights.intersects(Castling::KINGSIDE)) {
         try_side(5, 6, 7);

@@ -84,7 +84,8 @@ void BasicMoveGenerator<Output>::pseudo_legal_pawn_pushes(Bitboard targets, Bitb
     // Double pushes: the square passed over only has to be empty.
     for (const Square to : doubles) {
         const unsigned to_index = board::index_of(to);
-        out.append((to_index - 2 * FORWARD<Us>) | to_index << 6 | piece << 16 | board::MoveFlags::DOUBLE_PAWN_PUSH.bits);
+        out.append((to_index - 2 * FORWARD<Us>) | to_index << 6 | piece << 16 |
+                   board::MoveFlags::DOUBLE_PAWN_PUSH.bits);
     }
 }
 
@@ -135,8 +136,8 @@ void BasicMoveGenerator<Output>::pseudo_legal_pawn_captures(Bitboard targets, Bi
 
 template <typename Output>
 template <Color Us>
-void BasicMoveGenerator<Output>::pseudo_legal_en_passants(Bitboard capture_targets, Bitboard quiet_targets, Bitboard pawns,
-                                             Square king) {
+void BasicMoveGenerator<Output>::pseudo_legal_en_passants(Bitboard capture_targets, Bitboard quiet_targets,
+                                                          Bitboard pawns, Square king) {
     if (!en_passant) {
         return;
     }
@@ -156,8 +157,9 @@ void BasicMoveGenerator<Output>::pseudo_legal_en_passants(Bitboard capture_targe
         Us == Color::White ? e.step_south_west() : e.step_north_west(),
         Us == Color::White ? e.step_south_east() : e.step_north_east(),
     };
-    const Bitboard their_straight = placement.of(them, board::PieceType::Rook) | placement.of(them, board::PieceType::Queen);
-    const Bitboard their_diagonal = placement.of(them, board::PieceType::Bishop) | placement.of(them, board::PieceType::Queen);
+    const Bitboard their_queens = placement.of(them, board::PieceType::Queen);
+    const Bitboard their_straight = placement.of(them, board::PieceType::Rook) | their_queens;
+    const Bitboard their_diagonal = placement.of(them, board::PieceType::Bishop) | their_queens;
     const Bitboard king_rank = Bitboard::rank(board::rank_of(king));
 
     for (const Bitboard candidate : candidates) {
@@ -185,7 +187,7 @@ void BasicMoveGenerator<Output>::pseudo_legal_en_passants(Bitboard capture_targe
         en_passant_generated = true;
         out.reserve(1);
         out.append(board::index_of(from) | board::index_of(target) << 6 | piece << 16 | their_pawn << 20 |
-               board::MoveFlags::EN_PASSANT.bits);
+                   board::MoveFlags::EN_PASSANT.bits);
     }
 }
 
