@@ -122,6 +122,9 @@ struct RightsCase {
     const char* rights_after;
 };
 
+// Test names and failure messages show the case, not the object's bytes.
+void PrintTo(const RightsCase& c, std::ostream* out) { *out << c.move << " from \"" << c.fen << '"'; }
+
 class BoardCastlingRights : public testing::TestWithParam<RightsCase> {};
 
 TEST_P(BoardCastlingRights, LostByMoveOrCapture) {

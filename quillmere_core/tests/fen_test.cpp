@@ -43,6 +43,9 @@ struct ErrorCase {
     std::string text;
 };
 
+// Test names and failure messages show the FEN, not the object's bytes.
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << '"' << c.fen << '"'; }
+
 class FenErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(FenErrors, RefusedWithTheFirstProblem) {
@@ -213,6 +216,8 @@ struct AcceptedCase {
     std::string fen;
     std::string canonical;  // what fen() writes back
 };
+
+void PrintTo(const AcceptedCase& c, std::ostream* out) { *out << '"' << c.fen << '"'; }
 
 class FenAccepted : public testing::TestWithParam<AcceptedCase> {};
 

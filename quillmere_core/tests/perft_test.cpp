@@ -24,6 +24,8 @@ struct PerftCase {
     std::size_t max_depth_slow;  // and in sanitizer/debug builds
 };
 
+void PrintTo(const PerftCase& c, std::ostream* out) { *out << c.name << " \"" << c.fen << '"'; }
+
 }  // namespace
 
 class PerftCounts : public testing::TestWithParam<PerftCase> {};
