@@ -61,16 +61,16 @@ private:
 
     bool handle(const UCIMessage::Position& message) {
         const UCIPosition& position = message.position;
-        Board next;
         if (const auto* fen = std::get_if<UCIPositionBase::Fen>(&position.base.value)) {
             auto parsed = Board::try_parse_fen(fen->fen);
             if (!parsed) {
                 write_error_line("Could not parse fen: " + fen->fen + " (" + parsed.error().text() + ")");
                 return true;
             }
-            next = std::move(parsed).value();
+            board_ = std::move(parsed).value();
+        } else {
+            board_ = Board::starting_position();
         }
-        board_ = std::move(next);
         for (const UCIMove& move : position.moves) {
             if (!board_.push_move(move.from, move.to, move.promotion)) {
                 write_error_line("Invalid move received: " + quillmere_core::board::to_string(move));

@@ -55,11 +55,17 @@ Board Board::from_squares(std::span<const Piece> squares, Color to_move, Castlin
 }
 
 Board Board::starting_position() {
-    auto board = try_parse_fen(STARTING_FEN);
-    if (!board) {
-        util::fatal("the starting position does not parse");
-    }
-    return std::move(board).value();
+    // Read once; every later board is a copy.
+    static const Board start = [] {
+        auto board = try_parse_fen(STARTING_FEN);
+        if (!board) {
+            util::fatal("the starting position does not parse");
+        }
+        return std::move(board).value();
+    }();
+    Board board = start;
+    board.history.reserve(256);  // a copy does not keep the capacity
+    return board;
 }
 
 MoveList Board::legal_moves() const {
@@ -85,12 +91,9 @@ OptionalMove Board::get_move(Square from, Square to, std::optional<PieceType> pr
         if (move.to() == to && promotion_matches) {
             return move;
         }
-        if (move.is_castle()) {
-            // The king taking its own rook: file h for kingside, a for queenside.
-            const bool kingside = file_of(move.to()) > file_of(move.from());
-            if (to == make_square(kingside ? 7 : 0, rank_of(move.from()))) {
-                return move;
-            }
+        // Castling may also be spelled as the king taking its own rook.
+        if (move.is_castle() && to == castling_rook(move.from(), move.to()).from) {
+            return move;
         }
     }
     return OptionalMove();

@@ -25,16 +25,6 @@ Piece BoardRepr::piece_at(Square s) const {
     return white != Piece::None ? white : piece_with_color_at(Color::Black, s);
 }
 
-Piece BoardRepr::piece_with_color_at(Color c, Square s) const {
-    for (unsigned type = 1; type <= 6; ++type) {
-        const unsigned code = code_of(c) | type;
-        if (boards[code].contains(s)) {
-            return static_cast<Piece>(code);
-        }
-    }
-    return Piece::None;
-}
-
 std::pair<std::uint32_t, std::uint32_t> BoardRepr::piece_count(PieceType t) const {
     return {of(Color::White, t).count(), of(Color::Black, t).count()};
 }

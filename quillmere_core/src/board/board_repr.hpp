@@ -35,8 +35,17 @@ struct BoardRepr {
 
     // The piece on a square or Piece::None; White's boards are searched first.
     [[nodiscard]] Piece piece_at(Square s) const;
-    // The piece of that colour on the square, or Piece::None.
-    [[nodiscard]] Piece piece_with_color_at(Color c, Square s) const;
+    // The piece of that colour on the square, or Piece::None, testing pawn
+    // first and king last.
+    [[nodiscard]] Piece piece_with_color_at(Color c, Square s) const {
+        for (unsigned type = 1; type <= 6; ++type) {
+            const unsigned code = code_of(c) | type;
+            if (boards[code].contains(s)) {
+                return static_cast<Piece>(code);
+            }
+        }
+        return Piece::None;
+    }
     // (White count, Black count) of a piece type.
     [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> piece_count(PieceType t) const;
     // The twelve (piece, bitboard) pairs, White pawn .. White king, Black
@@ -84,11 +93,9 @@ struct BoardRepr {
             hash ^= keys[piece * 64 + to] ^ keys[promotion * 64 + to];
         }
         if (move.value & MoveFlags::CASTLE.bits) {
-            // Kingside when the king moves towards h: rook h -> f, else a -> d.
-            const unsigned rank_base = from & 0x38;
-            const bool kingside = (to & 7) > (from & 7);
-            const unsigned rook_from = rank_base + (kingside ? 7 : 0);
-            const unsigned rook_to = rank_base + ((from & 7) + (to & 7)) / 2;
+            const CastlingRook rook_move = castling_rook(square_at(from), square_at(to));
+            const unsigned rook_from = index_of(rook_move.from);
+            const unsigned rook_to = index_of(rook_move.to);
             const unsigned rook = us | code_of(PieceType::Rook);
             const std::uint64_t rook_bits = (std::uint64_t{1} << rook_from) | (std::uint64_t{1} << rook_to);
             boards[rook].bits ^= rook_bits;

@@ -73,12 +73,9 @@ bool Board::check_draw_by_repetition() const {
 
         difference[code_of(piece)] ^= Bitboard(move.from()) | Bitboard(move.to());
         if (move.is_castle()) {
-            const bool kingside = file_of(move.to()) > file_of(move.from());
-            const unsigned rank = rank_of(move.from());
-            const Square rook_from = make_square(kingside ? 7 : 0, rank);
-            const Square rook_to = make_square((file_of(move.from()) + file_of(move.to())) / 2, rank);
+            const CastlingRook rook_move = castling_rook(move.from(), move.to());
             const Piece rook = make_piece(color_of(piece), PieceType::Rook);
-            difference[code_of(rook)] ^= Bitboard(rook_from) | Bitboard(rook_to);
+            difference[code_of(rook)] ^= Bitboard(rook_move.from) | Bitboard(rook_move.to);
         }
         if (color_of(piece) != to_move) {
             continue;

@@ -36,6 +36,19 @@ inline constexpr MoveFlags MoveFlags::EN_PASSANT{0x4000000};
 
 struct MoveBuilder;
 
+// The rook's part of castling, implied by the king's move: from file h
+// (kingside, the king moving towards h) or file a, to the square midway
+// between the king's two squares (file f or d).
+struct CastlingRook {
+    Square from;
+    Square to;
+};
+[[nodiscard]] constexpr CastlingRook castling_rook(Square king_from, Square king_to) {
+    const unsigned rank = rank_of(king_from);
+    const bool kingside = file_of(king_to) > file_of(king_from);
+    return {make_square(kingside ? 7 : 0, rank), make_square((file_of(king_from) + file_of(king_to)) / 2u, rank)};
+}
+
 // A fully described move in 32 bits:
 //   bits 0..5 from, 6..11 to, 12..15 promotion piece, 16..19 moving piece,
 //   20..23 captured piece, 24..26 flags, 27..31 zero.

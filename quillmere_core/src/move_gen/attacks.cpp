@@ -8,9 +8,7 @@ using board::PieceType;
 Bitboard attacked_squares(const board::BoardRepr& placement, Color side, const Lookups& lookups,
                           Bitboard occupancy) {
     const Color them = board::opposite(side);
-    const Bitboard pawns = placement.of(them, PieceType::Pawn);
-    Bitboard attacked = them == Color::White ? pawns.step_north_east() | pawns.step_north_west()
-                                             : pawns.step_south_west() | pawns.step_south_east();
+    Bitboard attacked = pawn_attacks(them, placement.of(them, PieceType::Pawn));
     for (const Square s : placement.of(them, PieceType::Knight)) {
         attacked |= lookups.knight(s);
     }
@@ -37,8 +35,8 @@ Bitboard attackers_on(const board::BoardRepr& placement, Bitboard occupancy, Squ
     return ((both(PieceType::Rook) | queens) & lookups.rook(occupancy, square)) |
            ((both(PieceType::Bishop) | queens) & lookups.bishop(occupancy, square)) |
            (both(PieceType::Knight) & lookups.knight(square)) | (both(PieceType::King) & lookups.king(square)) |
-           (placement.of(Color::Black, PieceType::Pawn) & (target.step_north_east() | target.step_north_west())) |
-           (placement.of(Color::White, PieceType::Pawn) & (target.step_south_west() | target.step_south_east()));
+           (placement.of(Color::Black, PieceType::Pawn) & pawn_attacks(Color::White, target)) |
+           (placement.of(Color::White, PieceType::Pawn) & pawn_attacks(Color::Black, target));
 }
 
 }  // namespace quillmere_core::move_gen

@@ -7,6 +7,13 @@
 
 namespace quillmere_core::move_gen {
 
+// The squares pawns of colour c attack (for one square: where a pawn on it
+// would capture, and so where an enemy pawn must stand to capture onto it).
+[[nodiscard]] constexpr Bitboard pawn_attacks(board::Color c, Bitboard pawns) {
+    return c == board::Color::White ? pawns.step_north_east() | pawns.step_north_west()
+                                    : pawns.step_south_west() | pawns.step_south_east();
+}
+
 // Every square attacked by the side opposite to `side`, sliders blocked by
 // `occupancy` (which the caller may thin out, e.g. by lifting a king).
 [[nodiscard]] Bitboard attacked_squares(const board::BoardRepr& placement, board::Color side,

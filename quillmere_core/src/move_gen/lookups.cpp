@@ -7,8 +7,8 @@
 namespace quillmere_core::move_gen {
 
 LeaperTable gen_knight_moves() {
-    constexpr std::uint64_t NOT_A = 0xFEFEFEFEFEFEFEFE;
-    constexpr std::uint64_t NOT_H = 0x7F7F7F7F7F7F7F7F;
+    constexpr std::uint64_t NOT_A = Bitboard::NOT_FILE_A;
+    constexpr std::uint64_t NOT_H = Bitboard::NOT_FILE_H;
     constexpr std::uint64_t NOT_AB = 0xFCFCFCFCFCFCFCFC;
     constexpr std::uint64_t NOT_GH = 0x3F3F3F3F3F3F3F3F;
     LeaperTable table{};

@@ -24,16 +24,18 @@ BasicMoveGenerator<Output>::BasicMoveGenerator(const board::BoardRepr& placement
 
 template <typename Output>
 MoveGenResult BasicMoveGenerator<Output>::legal_moves() {
-    // An upper bound on the moves of the side to move: the most a piece of
-    // each kind can have on any board (a pawn on its seventh rank: three
-    // targets times four promotions), plus castling.
-    const Bitboard pawns = placement.of(to_move, board::PieceType::Pawn);
-    const Bitboard promoting = pawns & Bitboard::rank(to_move == Color::White ? 6 : 1);
-    out.prepare(27 * placement.of(to_move, board::PieceType::Queen).count() +
-                14 * placement.of(to_move, board::PieceType::Rook).count() +
-                13 * placement.of(to_move, board::PieceType::Bishop).count() +
-                8 * placement.of(to_move, board::PieceType::Knight).count() + 4 * pawns.count() +
-                8 * promoting.count() + 8 + 2);
+    if constexpr (!Output::COUNTS_ONLY) {
+        // An upper bound on the moves of the side to move: the most a piece
+        // of each kind can have on any board (a pawn on its seventh rank:
+        // three targets times four promotions), plus castling.
+        const Bitboard pawns = placement.of(to_move, board::PieceType::Pawn);
+        const Bitboard promoting = pawns & Bitboard::rank(to_move == Color::White ? 6 : 1);
+        out.prepare(27 * placement.of(to_move, board::PieceType::Queen).count() +
+                    14 * placement.of(to_move, board::PieceType::Rook).count() +
+                    13 * placement.of(to_move, board::PieceType::Bishop).count() +
+                    8 * placement.of(to_move, board::PieceType::Knight).count() + 4 * pawns.count() +
+                    8 * promoting.count() + 8 + 2);
+    }
     const MoveGenResult result = to_move == Color::White ? generate<Color::White>() : generate<Color::Black>();
     out.finish();
     return result;
@@ -107,10 +109,7 @@ MoveGenResult BasicMoveGenerator<Output>::generate() {
     const Bitboard their_diagonal = theirs(PieceType::Bishop) | their_queens;
     Bitboard checkers;
     if (!mapped || danger.contains(king)) {
-        const Bitboard k(king);
-        const Bitboard pawn_checks = Us == Color::White ? k.step_north_east() | k.step_north_west()
-                                                        : k.step_south_west() | k.step_south_east();
-        checkers = (theirs(PieceType::Pawn) & pawn_checks) | (theirs(PieceType::Knight) & lookups.knight(king)) |
+        checkers = (theirs(PieceType::Pawn) & pawn_attacks(Us, Bitboard(king))) | (theirs(PieceType::Knight) & lookups.knight(king)) |
                    (their_diagonal & lookups.bishop(occupied, king)) | (their_straight & lookups.rook(occupied, king));
     }
     const std::uint32_t checker_count = checkers.count();

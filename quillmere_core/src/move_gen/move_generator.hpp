@@ -66,7 +66,6 @@ class MoveCountOutput {
 public:
     static constexpr bool COUNTS_ONLY = true;
 
-    void prepare(std::uint32_t) {}
     void reserve(std::uint32_t) {}
     void append(std::uint32_t) { ++count_; }
     void add(std::uint32_t count) { count_ += count; }
@@ -115,13 +114,7 @@ private:
     // none, which consistent placements never produce (callers check once
     // per batch with check_captured).
     [[nodiscard]] std::uint32_t captured_code(Color them, Square to) const {
-        for (unsigned type = 1; type <= 6; ++type) {
-            const unsigned code = board::code_of(them) | type;
-            if (placement.boards[code].contains(to)) {
-                return code;
-            }
-        }
-        return 0;
+        return board::code_of(placement.piece_with_color_at(them, to));
     }
     static void check_captured(bool found) {
         if (!found) [[unlikely]] {

@@ -1,5 +1,7 @@
 #include "evaluation/pawn_structure.hpp"
 
+#include "move_gen/attacks.hpp"
+
 namespace quillmere_engine::evaluation::pawn_structure {
 
 namespace {
@@ -23,8 +25,8 @@ Bitboard pawnless_files(Bitboard own) { return ~(north_fill(own) | south_fill(ow
 
 PawnStructure::PawnStructure(Bitboard white_pawns, Bitboard black_pawns)
     : pawns{white_pawns, black_pawns},
-      pawn_attacks{white_pawns.step_north_east() | white_pawns.step_north_west(),
-                   black_pawns.step_south_east() | black_pawns.step_south_west()},
+      pawn_attacks{quillmere_core::move_gen::pawn_attacks(Color::White, white_pawns),
+                   quillmere_core::move_gen::pawn_attacks(Color::Black, black_pawns)},
       passed_pawns{passed(white_pawns, black_pawns, FRONT_SPANS[0]),
                    passed(black_pawns, white_pawns, FRONT_SPANS[1])},
       semi_open_files{pawnless_files(white_pawns), pawnless_files(black_pawns)},

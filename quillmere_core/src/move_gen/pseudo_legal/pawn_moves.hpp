@@ -11,8 +11,8 @@ namespace quillmere_core::move_gen {
 
 namespace pawn_geometry {
 
-inline constexpr Bitboard FILE_A = Bitboard(0x0101010101010101);
-inline constexpr Bitboard FILE_H = Bitboard(0x8080808080808080);
+inline constexpr Bitboard FILE_A = Bitboard::file(0);
+inline constexpr Bitboard FILE_H = Bitboard::file(7);
 
 // Shifts towards the opponent's side of the board.
 template <Color Us>
