@@ -128,7 +128,6 @@ void main_loop(std::istream& input) {
     CommandLoop loop;
     std::string line;
     while (true) {
-        line.clear();
         if (!std::getline(input, line)) {
             if (input.bad()) {
                 quillmere_core::util::fatal("Error reading from stdin: the input stream failed");

@@ -42,26 +42,6 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
     return value;
 }
 
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 // A position the move generator can work with: one king a side, and the
 // side that just moved not left in check.
 std::optional<FenParseError> check_playable(const Board& board) {
@@ -105,7 +85,7 @@ std::string FenParseError::text() const {
         case Kind::IncorrectFieldCount:
             return "Expected 6 fields in FEN but found " + std::to_string(actual);
         case Kind::UnknownPiece:
-            return "Unknown piece `" + utf8(piece) + "` encountered";
+            return "Unknown piece `" + util::encode_utf8(piece) + "` encountered";
         case Kind::IncorrectRankCount:
             return "Expected 8 ranks in board string but found " + std::to_string(actual);
         case Kind::IncorrectFileCount:
@@ -137,7 +117,7 @@ std::string FenParseError::debug_string() const {
         case Kind::IncorrectFieldCount:
             return "IncorrectFieldCount { actual: " + std::to_string(actual) + " }";
         case Kind::UnknownPiece:
-            return "UnknownPiece { piece: '" + utf8(piece) + "' }";
+            return "UnknownPiece { piece: '" + util::encode_utf8(piece) + "' }";
         case Kind::IncorrectRankCount:
             return "IncorrectRankCount { actual: " + std::to_string(actual) + " }";
         case Kind::IncorrectFileCount:

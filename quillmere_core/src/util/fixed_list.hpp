@@ -34,18 +34,13 @@ public:
         items_[length_++] = value;
     }
 
-    // Appends without the capacity check; the caller guarantees room.
-    void push_unchecked(const T& value) { items_[length_++] = value; }
-
     // Raw access for producers that write many items and then set the
     // length once (set_size must not exceed the capacity).
     T* data() { return items_; }
     const T* data() const { return items_; }
     void set_size(std::uint32_t length) { length_ = length; }
 
-    void pop() { --length_; }
     void clear() { length_ = 0; }
-    void truncate(std::uint32_t length) { length_ = length < length_ ? length : length_; }
 
     [[nodiscard]] std::uint32_t size() const { return length_; }
     [[nodiscard]] bool empty() const { return length_ == 0; }

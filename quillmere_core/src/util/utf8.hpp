@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quillmere_core::util {
@@ -11,8 +12,8 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos);
 
 [[nodiscard]] bool is_valid_utf8(std::string_view text);
 
-// The number of characters (code points) in the text.
-[[nodiscard]] std::size_t utf8_length(std::string_view text);
+// The UTF-8 bytes of one character.
+[[nodiscard]] std::string encode_utf8(char32_t c);
 
 // The Unicode White_Space property.
 [[nodiscard]] constexpr bool is_unicode_whitespace(char32_t c) {
