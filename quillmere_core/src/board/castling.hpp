@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -25,12 +24,6 @@ struct Castling : util::FlagSet<Castling, std::uint8_t> {
     static const Castling ALL;
     static const Castling NONE;
 
-    static constexpr std::array<util::FlagName<std::uint64_t>, 4> NAMES{{
-        {1, "WHITE_KINGSIDE"},
-        {2, "WHITE_QUEENSIDE"},
-        {4, "BLACK_KINGSIDE"},
-        {8, "BLACK_QUEENSIDE"},
-    }};
 
     // "-" or the letters of the rights held, in the order K, Q, k, q.
     [[nodiscard]] std::string as_fen_str() const;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "board/move_repr.hpp"
@@ -22,10 +21,6 @@ struct MoveGenFlags : util::FlagSet<MoveGenFlags, std::uint8_t> {
     static const MoveGenFlags GEN_QUIET_MOVES;
     static const MoveGenFlags ALL;
 
-    static constexpr std::array<util::FlagName<std::uint64_t>, 2> NAMES{{
-        {1, "GEN_CAPTURES"},
-        {2, "GEN_QUIET_MOVES"},
-    }};
 };
 
 inline constexpr MoveGenFlags MoveGenFlags::GEN_CAPTURES{1};
