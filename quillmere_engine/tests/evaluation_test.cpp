@@ -9,7 +9,6 @@
 #include "evaluation/phase.hpp"
 #include "evaluation/tables.hpp"
 #include "evaluation/terms.hpp"
-#include "debug_eval.hpp"
 #include "test_positions.hpp"
 
 namespace {
@@ -105,7 +104,6 @@ TEST(Evaluation, StartingPositionIsZeroAtFullPhase) {
     EXPECT_EQ(evaluate_for_white_ex(board), (EvalResult{Score(0), 24}));
     EXPECT_EQ(evaluate_ex(board), (EvalResult{Score(0), 24}));
     EXPECT_EQ(evaluate_packed_for_white(board).total, PackedScore(0, 0));
-    EXPECT_EQ(quillmere_engine::debug_eval(board), (EvalResult{Score(0), 24}));
 }
 
 TEST(Evaluation, PhaseCountsPromotedPieces) {

@@ -6,7 +6,7 @@
 
 #include "board/board.hpp"
 #include "build_info.hpp"
-#include "debug_eval.hpp"
+#include "evaluation/evaluation.hpp"
 #include "uci_message.hpp"
 #include "util/fatal.hpp"
 #include "util/output.hpp"
@@ -108,7 +108,7 @@ private:
     }
 
     bool handle(const UCIMessage::Eval&) {
-        write_line(quillmere_engine::score::to_string(quillmere_engine::debug_eval(board_).score));
+        write_line(quillmere_engine::score::to_string(quillmere_engine::evaluation::evaluate_for_white(board_)));
         return true;
     }
 

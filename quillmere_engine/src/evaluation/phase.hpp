@@ -34,4 +34,12 @@ struct Phase {
     friend constexpr bool operator==(Phase, Phase) = default;
 };
 
+// The starting set (four knights, four bishops, four rooks, two queens) is
+// exactly the full phase; pawns and kings weigh nothing.
+static_assert(4 * Phase::weight(quillmere_core::board::PieceType::Knight) +
+                  4 * Phase::weight(quillmere_core::board::PieceType::Bishop) +
+                  4 * Phase::weight(quillmere_core::board::PieceType::Rook) +
+                  2 * Phase::weight(quillmere_core::board::PieceType::Queen) ==
+              FULL_PHASE);
+
 }  // namespace quillmere_engine::evaluation::phase
