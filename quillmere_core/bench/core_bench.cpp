@@ -16,7 +16,6 @@
 namespace {
 
 using namespace quillmere_core::board;
-using quillmere_core::move_gen::Lookups;
 
 constexpr std::string_view POSITIONS[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -77,12 +76,11 @@ const std::vector<Probe>& probes() {
 
 template <typename Lookup>
 void run_lookups(benchmark::State& state, Lookup lookup) {
-    const auto& magic = Lookups::get_instance().magic_tables;
     const auto& all = probes();
     std::uint64_t sink = 0;
     for (auto _ : state) {
         for (const Probe& p : all) {
-            sink ^= lookup(magic, p).bits;
+            sink ^= lookup(p.square, p.occupancy).bits;
         }
         benchmark::DoNotOptimize(sink);
     }
@@ -90,15 +88,13 @@ void run_lookups(benchmark::State& state, Lookup lookup) {
 }
 
 void BM_RookAttacks(benchmark::State& state) {
-    run_lookups(state, [](const auto& magic, const Probe& p) { return magic.get_rook_attacks(p.occupancy, p.square); });
+    run_lookups(state, quillmere_core::move_gen::rook_attacks);
 }
 void BM_BishopAttacks(benchmark::State& state) {
-    run_lookups(state,
-                [](const auto& magic, const Probe& p) { return magic.get_bishop_attacks(p.occupancy, p.square); });
+    run_lookups(state, quillmere_core::move_gen::bishop_attacks);
 }
 void BM_QueenAttacks(benchmark::State& state) {
-    run_lookups(state,
-                [](const auto& magic, const Probe& p) { return magic.get_queen_attacks(p.occupancy, p.square); });
+    run_lookups(state, quillmere_core::move_gen::queen_attacks);
 }
 BENCHMARK(BM_RookAttacks);
 BENCHMARK(BM_BishopAttacks);

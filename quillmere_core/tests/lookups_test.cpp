@@ -16,6 +16,7 @@
 
 using namespace quillmere_core::board;
 using namespace quillmere_core::move_gen;
+using namespace quillmere_core::move_gen::bitboard_utils;
 
 namespace {
 
@@ -132,7 +133,6 @@ Bitboard sparse(quillmere_test::TestRng& rng) { return Bitboard(rng.next() & rng
 }  // namespace
 
 TEST(InBetween, Cases) {
-    const Lookups& lookups = Lookups::get_instance();
     struct Case {
         Square a;
         Square b;
@@ -156,49 +156,46 @@ TEST(InBetween, Cases) {
         {S::A1, S::H7, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(lookups.get_in_between(idx(c.a), idx(c.b)), c.expected) << to_string(c.a) << to_string(c.b);
+        EXPECT_EQ(LOOKUPS.get_in_between(idx(c.a), idx(c.b)), c.expected) << to_string(c.a) << to_string(c.b);
     }
 }
 
 TEST(InBetween, EveryPairMatchesWalkingTheLine) {
-    const Lookups& lookups = Lookups::get_instance();
     for (unsigned a = 0; a < 64; ++a) {
         for (unsigned b = 0; b < 64; ++b) {
-            const Bitboard between = lookups.get_in_between(a, b);
+            const Bitboard between = LOOKUPS.get_in_between(a, b);
             ASSERT_EQ(between, ref_between(a, b)) << a << " " << b;
-            EXPECT_EQ(between, lookups.in_between[b][a]);
+            EXPECT_EQ(between, LOOKUPS.in_between[b][a]);
             EXPECT_FALSE(between.contains(square_at(a)));
             EXPECT_FALSE(between.contains(square_at(b)));
         }
     }
-    EXPECT_EQ(gen_in_between(gen_ray_attacks()), lookups.in_between);
+    EXPECT_EQ(gen_in_between(gen_ray_attacks()), LOOKUPS.in_between);
 }
 
 TEST(InBetweenDeathTest, SquareOutsideTheBoardStops) {
-    const Lookups& lookups = Lookups::get_instance();
-    EXPECT_DEATH((void)lookups.get_in_between(64, 0), "out of (bounds|range)");
-    EXPECT_DEATH((void)lookups.get_in_between(3, 64), "out of (bounds|range)");
+    EXPECT_DEATH((void)LOOKUPS.get_in_between(64, 0), "out of (bounds|range)");
+    EXPECT_DEATH((void)LOOKUPS.get_in_between(3, 64), "out of (bounds|range)");
 }
 
 TEST(LeaperTables, KnightAndKingMoves) {
-    const Lookups& lookups = Lookups::get_instance();
-    EXPECT_EQ(lookups.king_moves[idx(Square::A1)].bits, 0x302u);
-    EXPECT_EQ(lookups.king_moves[idx(Square::B1)].bits, 0x705u);
-    EXPECT_EQ(lookups.king_moves[idx(Square::H8)].bits, 0x40C0000000000000u);
-    EXPECT_EQ(lookups.king_moves[idx(Square::E4)],
+    EXPECT_EQ(LOOKUPS.king_moves[idx(Square::A1)].bits, 0x302u);
+    EXPECT_EQ(LOOKUPS.king_moves[idx(Square::B1)].bits, 0x705u);
+    EXPECT_EQ(LOOKUPS.king_moves[idx(Square::H8)].bits, 0x40C0000000000000u);
+    EXPECT_EQ(LOOKUPS.king_moves[idx(Square::E4)],
               of({Square::D3, Square::E3, Square::F3, Square::D4, Square::F4, Square::D5, Square::E5, Square::F5}));
-    EXPECT_EQ(lookups.knight_moves[idx(Square::A1)], of({Square::B3, Square::C2}));
-    EXPECT_EQ(lookups.knight_moves[idx(Square::H8)], of({Square::F7, Square::G6}));
-    EXPECT_EQ(lookups.knight_moves[idx(Square::E4)].count(), 8u);
-    EXPECT_EQ(lookups.knight_moves[idx(Square::B1)], of({Square::A3, Square::C3, Square::D2}));
-    EXPECT_EQ(lookups.knight_moves[idx(Square::G2)], of({Square::E1, Square::E3, Square::F4, Square::H4}));
+    EXPECT_EQ(LOOKUPS.knight_moves[idx(Square::A1)], of({Square::B3, Square::C2}));
+    EXPECT_EQ(LOOKUPS.knight_moves[idx(Square::H8)], of({Square::F7, Square::G6}));
+    EXPECT_EQ(LOOKUPS.knight_moves[idx(Square::E4)].count(), 8u);
+    EXPECT_EQ(LOOKUPS.knight_moves[idx(Square::B1)], of({Square::A3, Square::C3, Square::D2}));
+    EXPECT_EQ(LOOKUPS.knight_moves[idx(Square::G2)], of({Square::E1, Square::E3, Square::F4, Square::H4}));
 
     for (unsigned s = 0; s < 64; ++s) {
-        EXPECT_EQ(lookups.knight_moves[s], ref_knight(s)) << s;
-        EXPECT_EQ(lookups.king_moves[s], ref_king(s)) << s;
+        EXPECT_EQ(LOOKUPS.knight_moves[s], ref_knight(s)) << s;
+        EXPECT_EQ(LOOKUPS.king_moves[s], ref_king(s)) << s;
     }
-    EXPECT_EQ(gen_knight_moves(), lookups.knight_moves);
-    EXPECT_EQ(gen_king_moves(), lookups.king_moves);
+    EXPECT_EQ(gen_knight_moves(), LOOKUPS.knight_moves);
+    EXPECT_EQ(gen_king_moves(), LOOKUPS.king_moves);
 }
 
 TEST(Rays, TableAndUnblockedRays) {
@@ -308,33 +305,30 @@ TEST(BlockerArrangements, EnumerateTheSubsetsOfAMask) {
 }
 
 TEST(AttackedSquares, LiftedKingLetsTheRookSeeBehindIt) {
-    const Lookups& lookups = Lookups::get_instance();
     const BoardRepr placement = placement_with({{Square::A1, Piece::WhiteRook}, {Square::E1, Piece::BlackKing},
                                                 {Square::H8, Piece::WhiteKing}});
     const Bitboard occupancy = placement.occupied();
     const Bitboard behind = of({Square::F1, Square::G1, Square::H1});
 
-    const Bitboard lifted = attacked_squares(placement, Color::Black, lookups, occupancy - Bitboard(Square::E1));
+    const Bitboard lifted = attacked_squares(placement, Color::Black, occupancy - Bitboard(Square::E1));
     EXPECT_EQ(lifted & behind, behind);
-    const Bitboard blocked = attacked_squares(placement, Color::Black, lookups, occupancy);
+    const Bitboard blocked = attacked_squares(placement, Color::Black, occupancy);
     EXPECT_TRUE(blocked.contains(Square::E1));
     EXPECT_TRUE((blocked & behind).is_empty());
     // Black's own pieces attack nothing here when White is the defending side.
-    EXPECT_EQ(attacked_squares(placement, Color::White, lookups, occupancy), ref_king(idx(Square::E1)));
+    EXPECT_EQ(attacked_squares(placement, Color::White, occupancy), ref_king(idx(Square::E1)));
 }
 
 TEST(AttackedSquares, PawnsAttackDiagonallyForwards) {
-    const Lookups& lookups = Lookups::get_instance();
     const BoardRepr placement = placement_with({{Square::A2, Piece::WhitePawn}, {Square::H4, Piece::WhitePawn},
                                                 {Square::A7, Piece::BlackPawn}, {Square::E5, Piece::BlackPawn}});
     const Bitboard occupancy = placement.occupied();
-    EXPECT_EQ(attacked_squares(placement, Color::Black, lookups, occupancy), of({Square::B3, Square::G5}));
-    EXPECT_EQ(attacked_squares(placement, Color::White, lookups, occupancy),
+    EXPECT_EQ(attacked_squares(placement, Color::Black, occupancy), of({Square::B3, Square::G5}));
+    EXPECT_EQ(attacked_squares(placement, Color::White, occupancy),
               of({Square::B6, Square::D4, Square::F4}));
 }
 
 TEST(AttackersOn, FindsPiecesOfBothColours) {
-    const Lookups& lookups = Lookups::get_instance();
     const BoardRepr placement = placement_with({{Square::F2, Piece::WhiteKnight},
                                                 {Square::D5, Piece::BlackPawn},
                                                 {Square::E2, Piece::BlackRook},
@@ -347,24 +341,23 @@ TEST(AttackersOn, FindsPiecesOfBothColours) {
     const Bitboard occupancy = placement.occupied();
     // The bishop on h7 is behind g6; the queen on h4 sees e4 along the rank.
     const Bitboard direct = of({Square::F2, Square::D5, Square::E2, Square::D3, Square::G6, Square::H4});
-    EXPECT_EQ(attackers_on(placement, occupancy, Square::E4, lookups), direct);
+    EXPECT_EQ(attackers_on(placement, occupancy, Square::E4), direct);
     // With e2 lifted the rook on e1 joins; e2 is still in the placement and still reported.
-    EXPECT_EQ(attackers_on(placement, occupancy - Bitboard(Square::E2), Square::E4, lookups),
+    EXPECT_EQ(attackers_on(placement, occupancy - Bitboard(Square::E2), Square::E4),
               direct | Bitboard(Square::E1));
     // With g6 lifted the bishop on h7 joins.
-    EXPECT_EQ(attackers_on(placement, occupancy - Bitboard(Square::G6), Square::E4, lookups),
+    EXPECT_EQ(attackers_on(placement, occupancy - Bitboard(Square::G6), Square::E4),
               direct | Bitboard(Square::H7));
 
     // A white pawn on d5 does not attack e4 (it attacks e6); a black one on d3 does not either.
     const BoardRepr pawns = placement_with({{Square::D5, Piece::WhitePawn}, {Square::D3, Piece::BlackPawn},
                                             {Square::F3, Piece::WhitePawn}, {Square::F5, Piece::BlackPawn}});
-    EXPECT_EQ(attackers_on(pawns, pawns.occupied(), Square::E4, lookups), of({Square::F3, Square::F5}));
+    EXPECT_EQ(attackers_on(pawns, pawns.occupied(), Square::E4), of({Square::F3, Square::F5}));
 }
 
 // Both queries against per-piece walking, over many positions and thinned
 // occupancies.
 TEST(AttackQueries, MatchPerPieceWalking) {
-    const Lookups& lookups = Lookups::get_instance();
     quillmere_test::TestRng rng(99);
     for (const Board& board : quillmere_test::random_playout_boards(5, 1, 60)) {
         const BoardRepr& placement = board.placement;
@@ -374,7 +367,7 @@ TEST(AttackQueries, MatchPerPieceWalking) {
             for (const auto& [piece, s] : placement.pieces()) {
                 if (color_of(piece) != side) expected |= ref_piece_attacks(piece, index_of(s), occupancy);
             }
-            ASSERT_EQ(attacked_squares(placement, side, lookups, occupancy), expected) << board.fen();
+            ASSERT_EQ(attacked_squares(placement, side, occupancy), expected) << board.fen();
         }
         for (unsigned target = 0; target < 64; ++target) {
             Bitboard expected;
@@ -383,7 +376,7 @@ TEST(AttackQueries, MatchPerPieceWalking) {
                     expected |= Bitboard(s);
                 }
             }
-            ASSERT_EQ(attackers_on(placement, occupancy, square_at(target), lookups), expected)
+            ASSERT_EQ(attackers_on(placement, occupancy, square_at(target)), expected)
                 << board.fen() << " target " << target;
         }
     }

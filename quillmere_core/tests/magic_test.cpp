@@ -12,6 +12,7 @@
 
 using namespace quillmere_core::board;
 using namespace quillmere_core::move_gen;
+using namespace quillmere_core::move_gen::bitboard_utils;
 
 namespace {
 
@@ -23,13 +24,9 @@ Bitboard of(std::initializer_list<Square> list) {
 
 unsigned idx(Square s) { return index_of(s); }
 
-const MagicTables& tables() { return Lookups::get_instance().magic_tables; }
+const MagicTables& tables() { return LOOKUPS.magic_tables; }
 
-// The shared buffer; it is empty until the tables are built on first use.
-const std::vector<Bitboard>& buffer() {
-    (void)tables();
-    return MagicTables::attack_table();
-}
+const std::vector<Bitboard>& buffer() { return ATTACK_TABLE; }
 
 // Where an entry's region starts in the shared buffer.
 std::size_t offset_of(const MagicTableEntry& entry) {
@@ -124,8 +121,8 @@ TEST(MagicTables, EverySubsetOfEveryMaskMatchesTheRayWalk) {
                 const std::uint64_t index = ((blockers.bits * entry.magic) >> entry.shift);
                 ASSERT_LT(index, entry.attack_table.size()) << (rook ? "rook " : "bishop ") << s << " subset " << n;
                 const Bitboard slow = rook ? rook_attacks(blockers, s, rays) : bishop_attacks(blockers, s, rays);
-                const Bitboard fast = rook ? tables().get_rook_attacks(blockers, square_at(s))
-                                           : tables().get_bishop_attacks(blockers, square_at(s));
+                const Bitboard fast = rook ? rook_attacks(square_at(s), blockers)
+                                           : bishop_attacks(square_at(s), blockers);
                 ASSERT_EQ(fast, slow) << (rook ? "rook " : "bishop ") << s << " blockers " << blockers.bits;
             }
         }
@@ -139,28 +136,27 @@ TEST(MagicTables, SquaresOutsideTheMaskAreIgnored) {
         for (int n = 0; n < 200; ++n) {
             const Bitboard occupancy(n % 2 ? rng.next() : rng.next() & rng.next());
             const Square square = square_at(s);
-            const Bitboard rook = tables().get_rook_attacks(occupancy, square);
-            const Bitboard bishop = tables().get_bishop_attacks(occupancy, square);
+            const Bitboard rook = rook_attacks(square, occupancy);
+            const Bitboard bishop = bishop_attacks(square, occupancy);
             ASSERT_EQ(rook, rook_attacks(occupancy, s, rays)) << s << " " << occupancy.bits;
             ASSERT_EQ(bishop, bishop_attacks(occupancy, s, rays)) << s << " " << occupancy.bits;
-            ASSERT_EQ(tables().get_queen_attacks(occupancy, square), rook | bishop);
-            ASSERT_EQ(Lookups::get_instance().queen(occupancy, square), rook | bishop);
+            ASSERT_EQ(queen_attacks(square, occupancy), rook | bishop);
         }
     }
 }
 
 TEST(MagicTables, RookAndBishopExamples) {
     const Bitboard rook_a1 = Bitboard(0x01010101010101FE);  // b1..h1, a2..a8
-    EXPECT_EQ(tables().get_rook_attacks(Bitboard(), Square::A1), rook_a1);
-    EXPECT_EQ(tables().get_rook_attacks(of({Square::H1, Square::A8}), Square::A1), rook_a1);
-    EXPECT_EQ(tables().get_rook_attacks(of({Square::H1, Square::A8, Square::A1}), Square::A1), rook_a1);
-    EXPECT_EQ(tables().get_bishop_attacks(Bitboard(Square::F6), Square::D4),
+    EXPECT_EQ(rook_attacks(Square::A1, Bitboard()), rook_a1);
+    EXPECT_EQ(rook_attacks(Square::A1, of({Square::H1, Square::A8})), rook_a1);
+    EXPECT_EQ(rook_attacks(Square::A1, of({Square::H1, Square::A8, Square::A1})), rook_a1);
+    EXPECT_EQ(bishop_attacks(Square::D4, Bitboard(Square::F6)),
               of({Square::A1, Square::B2, Square::C3, Square::E5, Square::F6, Square::C5, Square::B6, Square::A7,
                   Square::E3, Square::F2, Square::G1}));
-    EXPECT_EQ(tables().get_rook_attacks(of({Square::E6, Square::C4, Square::E2, Square::E1}), Square::E4),
+    EXPECT_EQ(rook_attacks(Square::E4, of({Square::E6, Square::C4, Square::E2, Square::E1})),
               of({Square::E5, Square::E6, Square::D4, Square::C4, Square::F4, Square::G4, Square::H4, Square::E3,
                   Square::E2}));
-    EXPECT_EQ(tables().get_queen_attacks(Bitboard::full(), Square::E4), Lookups::get_instance().king(Square::E4));
+    EXPECT_EQ(queen_attacks(Square::E4, Bitboard::full()), king_attacks(Square::E4));
 }
 
 // Building the buffer again gives the same contents and the same regions.

@@ -59,15 +59,15 @@ int main() {
     for (const bool is_rook : {false, true}) {
         std::printf("inline constexpr std::array<MagicConstant, 64> %s_MAGICS{{\n", is_rook ? "ROOK" : "BISHOP");
         for (unsigned square = 0; square < 64; ++square) {
-            const Bitboard mask = is_rook ? move_gen::rook_attack_blocker_mask(square, rays)
-                                          : move_gen::bishop_attack_blocker_mask(square, rays);
+            const Bitboard mask = is_rook ? move_gen::bitboard_utils::rook_attack_blocker_mask(square, rays)
+                                          : move_gen::bitboard_utils::bishop_attack_blocker_mask(square, rays);
             const unsigned bits = mask.count();
             std::vector<Bitboard> subsets, attacks;
             for (std::uint64_t n = 0; n < (std::uint64_t{1} << bits); ++n) {
-                const Bitboard blockers = move_gen::nth_blocker_arrangement_for_mask(n, mask);
+                const Bitboard blockers = move_gen::bitboard_utils::nth_blocker_arrangement_for_mask(n, mask);
                 subsets.push_back(blockers);
-                attacks.push_back(is_rook ? move_gen::rook_attacks(blockers, square, rays)
-                                          : move_gen::bishop_attacks(blockers, square, rays));
+                attacks.push_back(is_rook ? move_gen::bitboard_utils::rook_attacks(blockers, square, rays)
+                                          : move_gen::bitboard_utils::bishop_attacks(blockers, square, rays));
             }
             std::vector<Bitboard> table(subsets.size());
             std::vector<bool> used(subsets.size());

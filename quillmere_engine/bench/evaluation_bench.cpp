@@ -23,7 +23,6 @@ std::vector<Board> bench_boards() {
 // time of one evaluation.
 void BM_EvaluateBenchPositions(benchmark::State& state) {
     const std::vector<Board> boards = bench_boards();
-    (void)quillmere_core::move_gen::Lookups::get_instance();  // build the tables outside the timing
     for (auto _ : state) {
         for (const Board& board : boards) {
             benchmark::DoNotOptimize(quillmere_engine::evaluation::evaluate_for_white_ex(board));

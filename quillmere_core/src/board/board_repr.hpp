@@ -59,16 +59,16 @@ struct BoardRepr {
     // is checked.
     void move_unchecked(Move move) {
         const auto& keys = ZOBRIST_TABLE.keys;
-        const unsigned piece = (move.value >> 16) & 0xF;
+        const unsigned piece = move.piece_code();
         const unsigned us = piece & 8;
-        const unsigned from = move.value & 0x3F;
-        const unsigned to = (move.value >> 6) & 0x3F;
+        const unsigned from = move.from_index();
+        const unsigned to = move.to_index();
         const std::uint64_t from_to = (std::uint64_t{1} << from) | (std::uint64_t{1} << to);
         boards[piece].bits ^= from_to;
         boards[us].bits ^= from_to;
         hash ^= keys[piece * 64 + from] ^ keys[piece * 64 + to];
 
-        if (move.value & MoveFlags::EN_PASSANT.bits) {
+        if (move.is_en_passant()) {
             // The captured pawn stands beside the mover: to's file, from's rank.
             const unsigned them = us ^ 8;
             const unsigned victim = (to & 7) | (from & 0x38);
@@ -78,21 +78,21 @@ struct BoardRepr {
             hash ^= keys[(them | 1) * 64 + victim];
             return;
         }
-        const unsigned captured = (move.value >> 20) & 0xF;
+        const unsigned captured = move.captured_code();
         if (is_piece_code(captured)) {
             const std::uint64_t bit = std::uint64_t{1} << to;
             boards[captured].bits ^= bit;
             boards[captured & 8].bits ^= bit;
             hash ^= keys[captured * 64 + to];
         }
-        const unsigned promotion = (move.value >> 12) & 0xF;
+        const unsigned promotion = move.promotion_code();
         if (is_piece_code(promotion)) {
             const std::uint64_t bit = std::uint64_t{1} << to;
             boards[piece].bits ^= bit;
             boards[promotion].bits ^= bit;
             hash ^= keys[piece * 64 + to] ^ keys[promotion * 64 + to];
         }
-        if (move.value & MoveFlags::CASTLE.bits) {
+        if (move.is_castle()) {
             const CastlingRook rook_move = castling_rook(square_at(from), square_at(to));
             const unsigned rook_from = index_of(rook_move.from);
             const unsigned rook_to = index_of(rook_move.to);

@@ -69,9 +69,7 @@ std::optional<FenParseError> check_playable(const Board& board) {
         }
     }
     const Color waiting = opposite(board.to_move);
-    const auto& lookups = move_gen::Lookups::get_instance();
-    const Bitboard attacked =
-        move_gen::attacked_squares(board.placement, waiting, lookups, board.placement.occupied());
+    const Bitboard attacked = move_gen::attacked_squares(board.placement, waiting, board.placement.occupied());
     if (attacked.contains(board.placement.of(waiting, PieceType::King).first())) {
         return error(Kind::OpponentInCheck);
     }

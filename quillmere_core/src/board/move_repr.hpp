@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,11 +21,6 @@ struct MoveFlags : util::FlagSet<MoveFlags, std::uint32_t> {
     static const MoveFlags CASTLE;
     static const MoveFlags EN_PASSANT;
 
-    static constexpr std::array<util::FlagName<std::uint64_t>, 3> NAMES{{
-        {0x1000000, "DOUBLE_PAWN_PUSH"},
-        {0x2000000, "CASTLE"},
-        {0x4000000, "EN_PASSANT"},
-    }};
 };
 
 inline constexpr MoveFlags MoveFlags::NONE{0};
@@ -59,19 +53,40 @@ struct Move {
     Move() = default;
     constexpr explicit Move(std::uint32_t raw) : value(raw) {}
 
+    static constexpr unsigned FROM_SHIFT = 0;
+    static constexpr unsigned TO_SHIFT = 6;
+    static constexpr unsigned PROMOTION_SHIFT = 12;
+    static constexpr unsigned PIECE_SHIFT = 16;
+    static constexpr unsigned CAPTURED_SHIFT = 20;
     static constexpr std::uint32_t FLAGS_MASK = 0x7000000;
 
-    [[nodiscard]] constexpr Square from() const { return square_at(value & 0x3F); }
-    [[nodiscard]] constexpr Square to() const { return square_at((value >> 6) & 0x3F); }
+    // The one place the layout is written: squares as indices 0..63, pieces
+    // as their codes (0 for none), flags already in place.
+    [[nodiscard]] static constexpr std::uint32_t pack(unsigned from, unsigned to, unsigned piece,
+                                                      unsigned captured = 0, unsigned promotion = 0,
+                                                      std::uint32_t flags = 0) {
+        return from << FROM_SHIFT | to << TO_SHIFT | promotion << PROMOTION_SHIFT | piece << PIECE_SHIFT |
+               captured << CAPTURED_SHIFT | flags;
+    }
+
+    // The raw fields, unchecked: square indices and 4-bit piece codes.
+    [[nodiscard]] constexpr unsigned from_index() const { return (value >> FROM_SHIFT) & 0x3F; }
+    [[nodiscard]] constexpr unsigned to_index() const { return (value >> TO_SHIFT) & 0x3F; }
+    [[nodiscard]] constexpr unsigned promotion_code() const { return (value >> PROMOTION_SHIFT) & 0xF; }
+    [[nodiscard]] constexpr unsigned piece_code() const { return (value >> PIECE_SHIFT) & 0xF; }
+    [[nodiscard]] constexpr unsigned captured_code() const { return (value >> CAPTURED_SHIFT) & 0xF; }
+
+    [[nodiscard]] constexpr Square from() const { return square_at(from_index()); }
+    [[nodiscard]] constexpr Square to() const { return square_at(to_index()); }
     // The promotion piece (with the mover's colour) or Piece::None.
-    [[nodiscard]] constexpr Piece promotion() const { return piece_field(value >> 12); }
+    [[nodiscard]] constexpr Piece promotion() const { return piece_field(promotion_code()); }
     // The captured piece (the opposing pawn for en passant) or Piece::None.
-    [[nodiscard]] constexpr Piece captured() const { return piece_field(value >> 20); }
+    [[nodiscard]] constexpr Piece captured() const { return piece_field(captured_code()); }
     [[nodiscard]] constexpr MoveFlags flags() const { return MoveFlags(value & FLAGS_MASK); }
 
     // The moving piece. A corrupt value stops the program.
     [[nodiscard]] Piece piece() const {
-        const unsigned code = (value >> 16) & 0xF;
+        const unsigned code = piece_code();
         if (!is_piece_code(code)) [[unlikely]] {
             util::fatal("invalid move representation encountered");
         }
@@ -90,7 +105,7 @@ struct Move {
 
     // The move as the protocol writes it; the promotion keeps its type only.
     [[nodiscard]] UCIMove to_uci() const {
-        const unsigned promotion_type = (value >> 12) & 7;
+        const unsigned promotion_type = promotion_code() & 7;
         std::optional<PieceType> promo;
         if (is_piece_code(promotion_type)) {
             promo = static_cast<PieceType>(promotion_type);
@@ -104,8 +119,7 @@ struct Move {
 
 private:
     // A 4-bit field reads as no piece when its type bits are 0 or 7.
-    [[nodiscard]] static constexpr Piece piece_field(std::uint32_t shifted) {
-        const unsigned code = shifted & 0xF;
+    [[nodiscard]] static constexpr Piece piece_field(unsigned code) {
         return is_piece_code(code) ? static_cast<Piece>(code) : Piece::None;
     }
 };
@@ -138,11 +152,8 @@ struct MoveBuilder {
     Piece piece;
 
     [[nodiscard]] constexpr Move build() const {
-        return Move(static_cast<std::uint32_t>(index_of(from)) |
-                    static_cast<std::uint32_t>(index_of(to)) << 6 |
-                    static_cast<std::uint32_t>(code_of(promotion)) << 12 |
-                    static_cast<std::uint32_t>(code_of(piece)) << 16 |
-                    static_cast<std::uint32_t>(code_of(captured)) << 20 | flags.bits);
+        return Move(Move::pack(index_of(from), index_of(to), code_of(piece), code_of(captured), code_of(promotion),
+                               flags.bits));
     }
 
     friend constexpr bool operator==(const MoveBuilder&, const MoveBuilder&) = default;

@@ -17,11 +17,10 @@ namespace quillmere_core::move_gen {
 // Every square attacked by the side opposite to `side`, sliders blocked by
 // `occupancy` (which the caller may thin out, e.g. by lifting a king).
 [[nodiscard]] Bitboard attacked_squares(const board::BoardRepr& placement, board::Color side,
-                                        const Lookups& lookups, Bitboard occupancy);
+                                        Bitboard occupancy);
 
 // Every piece of either colour attacking the square, sliders seen through
 // `occupancy`; pieces come from the placement whatever the occupancy says.
-[[nodiscard]] Bitboard attackers_on(const board::BoardRepr& placement, Bitboard occupancy, Square square,
-                                    const Lookups& lookups);
+[[nodiscard]] Bitboard attackers_on(const board::BoardRepr& placement, Bitboard occupancy, Square square);
 
 }  // namespace quillmere_core::move_gen

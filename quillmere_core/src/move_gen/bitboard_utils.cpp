@@ -4,7 +4,7 @@
 
 #include "util/fatal.hpp"
 
-namespace quillmere_core::move_gen {
+namespace quillmere_core::move_gen::bitboard_utils {
 
 namespace {
 
@@ -32,16 +32,6 @@ Bitboard slide(Bitboard blockers, unsigned square, const RayTable& rays,
 }
 
 }  // namespace
-
-RayTable gen_ray_attacks() {
-    RayTable rays{};
-    for (unsigned s = 0; s < 64; ++s) {
-        for (unsigned d = 0; d < 8; ++d) {
-            rays[s][d] = unblocked_ray_attacks(Bitboard(board::square_at(s)), static_cast<Direction>(d));
-        }
-    }
-    return rays;
-}
 
 Bitboard rook_attacks(Bitboard blockers, unsigned square, const RayTable& rays) {
     check_square(square);
@@ -86,4 +76,4 @@ Bitboard nth_blocker_arrangement_for_mask(std::uint64_t n, Bitboard mask) {
     return result;
 }
 
-}  // namespace quillmere_core::move_gen
+}  // namespace quillmere_core::move_gen::bitboard_utils

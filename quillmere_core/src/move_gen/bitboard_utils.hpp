@@ -50,7 +50,21 @@ using RayTable = std::array<std::array<Bitboard, 8>, 64>;
     }
 }
 
-[[nodiscard]] RayTable gen_ray_attacks();
+// Every ray of every square; a compile-time table wherever it is used.
+[[nodiscard]] constexpr RayTable gen_ray_attacks() {
+    RayTable rays{};
+    for (unsigned s = 0; s < 64; ++s) {
+        for (unsigned d = 0; d < 8; ++d) {
+            rays[s][d] = unblocked_ray_attacks(Bitboard(board::square_at(s)), static_cast<Direction>(d));
+        }
+    }
+    return rays;
+}
+
+// The slow reference routines with which the magic tables are filled and
+// checked. They live apart from the fast lookups of lookups.hpp, which share
+// their names.
+namespace bitboard_utils {
 
 // Slow sliding attacks by ray walking, used to fill the magic tables and to
 // check them. Each blocker is itself attacked. A square index of 64 or more
@@ -65,5 +79,7 @@ using RayTable = std::array<std::array<Bitboard, 8>, 64>;
 
 // The n-th subset of the mask: bit i of n selects the mask's i-th lowest square.
 [[nodiscard]] Bitboard nth_blocker_arrangement_for_mask(std::uint64_t n, Bitboard mask);
+
+}  // namespace bitboard_utils
 
 }  // namespace quillmere_core::move_gen

@@ -1,18 +1,12 @@
 #include "move_gen/magic.hpp"
 
 #include <cstdio>
-#include <mutex>
 
 #include "move_gen/magic_constants.hpp"
 
 namespace quillmere_core::move_gen {
 
 namespace {
-
-std::vector<Bitboard>& attack_table_storage() {
-    static std::vector<Bitboard> buffer;
-    return buffer;
-}
 
 std::string hex(std::uint64_t value) {
     char text[24];
@@ -27,18 +21,20 @@ MagicTableEntryIdx MagicTableEntryIdx::initialize_table_buffer(std::uint64_t mag
                                                                const RayTable& rays,
                                                                std::vector<Bitboard>& buffer) {
     const Bitboard mask =
-        is_rook ? rook_attack_blocker_mask(square, rays) : bishop_attack_blocker_mask(square, rays);
+        is_rook ? bitboard_utils::rook_attack_blocker_mask(square, rays)
+                : bitboard_utils::bishop_attack_blocker_mask(square, rays);
     const std::size_t count = std::size_t{1} << bits;
     const std::size_t start = buffer.size();
     buffer.resize(start + count);
     for (std::uint64_t n = 0; n < count; ++n) {
-        const Bitboard blockers = nth_blocker_arrangement_for_mask(n, mask);
+        const Bitboard blockers = bitboard_utils::nth_blocker_arrangement_for_mask(n, mask);
         const std::uint64_t index = (blockers.bits * magic) >> (64 - bits);
         if (index >= count) {
             util::fatal("magic table index out of range while building");
         }
         buffer[start + index] =
-            is_rook ? rook_attacks(blockers, square, rays) : bishop_attacks(blockers, square, rays);
+            is_rook ? bitboard_utils::rook_attacks(blockers, square, rays)
+                    : bitboard_utils::bishop_attacks(blockers, square, rays);
     }
     return MagicTableEntryIdx{start, start + count, mask, magic, 64 - bits};
 }
@@ -82,31 +78,27 @@ FullAttackTable create_full_attack_table(const RayTable& rays) {
     return table;
 }
 
-MagicTables::MagicTables(const RayTable& rays) {
-    static std::once_flag buffer_once;
-    FullAttackTable full;
-    std::call_once(buffer_once, [&] {
-        full = create_full_attack_table(rays);
-        attack_table_storage() = std::move(full.buffer);
-    });
+MagicTables MagicTables::from_regions(const FullAttackTable& full) {
     if (full.bishops.size() != 64 || full.rooks.size() != 64) {
-        util::fatal("magic tables built more than once");
+        util::fatal("magic tables need 64 regions per piece kind");
     }
-    const auto& buffer = attack_table_storage();
+    MagicTables tables;
     for (unsigned square = 0; square < 64; ++square) {
-        bishop_entries[square] = MagicTableEntry::from_idx(full.bishops[square], buffer);
-        rook_entries[square] = MagicTableEntry::from_idx(full.rooks[square], buffer);
+        tables.bishop_entries[square] = MagicTableEntry::from_idx(full.bishops[square], full.buffer);
+        tables.rook_entries[square] = MagicTableEntry::from_idx(full.rooks[square], full.buffer);
     }
-}
-
-const MagicTables& MagicTables::get(const RayTable& rays) {
-    static const MagicTables tables(rays);
     return tables;
 }
 
-const std::vector<Bitboard>& MagicTables::attack_table() {
-    (void)get(gen_ray_attacks());  // builds the tables on first use
-    return attack_table_storage();
-}
+namespace {
+
+// The lowest priority a program may use: these run before every static
+// initialiser that does not ask for a priority, wherever it is linked.
+[[gnu::init_priority(101)]] const FullAttackTable FULL_ATTACK_TABLE = create_full_attack_table(gen_ray_attacks());
+
+}  // namespace
+
+const std::vector<Bitboard>& ATTACK_TABLE = FULL_ATTACK_TABLE.buffer;
+[[gnu::init_priority(101)]] const MagicTables MAGIC_TABLES = MagicTables::from_regions(FULL_ATTACK_TABLE);
 
 }  // namespace quillmere_core::move_gen

@@ -78,30 +78,21 @@ struct FullAttackTable {
 
 [[nodiscard]] FullAttackTable create_full_attack_table(const RayTable& rays);
 
-// Sliding attacks for any occupancy, in constant time.
+// Sliding attacks for any occupancy, in constant time: the lookup form of
+// every square's region, bishops and rooks.
 struct MagicTables {
     std::array<MagicTableEntry, 64> bishop_entries;
     std::array<MagicTableEntry, 64> rook_entries;
 
-    // The process-wide tables, built on the first call from the ray table
-    // (later calls ignore the argument).
-    [[nodiscard]] static const MagicTables& get(const RayTable& rays);
-
-    [[nodiscard]] Bitboard get_rook_attacks(Bitboard occupancy, board::Square s) const {
-        return rook_entries[board::index_of(s)].attacks(occupancy);
-    }
-    [[nodiscard]] Bitboard get_bishop_attacks(Bitboard occupancy, board::Square s) const {
-        return bishop_entries[board::index_of(s)].attacks(occupancy);
-    }
-    [[nodiscard]] Bitboard get_queen_attacks(Bitboard occupancy, board::Square s) const {
-        return get_rook_attacks(occupancy, s) | get_bishop_attacks(occupancy, s);
-    }
-
-    // The shared buffer behind every entry (built if it does not exist yet).
-    [[nodiscard]] static const std::vector<Bitboard>& attack_table();
-
-private:
-    explicit MagicTables(const RayTable& rays);
+    // The entries viewing into full.buffer, which must outlive them.
+    [[nodiscard]] static MagicTables from_regions(const FullAttackTable& full);
 };
+
+// The process-wide tables and the buffer behind them. They are built during
+// static initialisation, ahead of every other static object of the program,
+// so they are complete before main runs and before any thread exists; after
+// that they are only read.
+extern const std::vector<Bitboard>& ATTACK_TABLE;
+extern const MagicTables MAGIC_TABLES;
 
 }  // namespace quillmere_core::move_gen

@@ -14,7 +14,6 @@ BasicMoveGenerator<Output>::BasicMoveGenerator(const board::BoardRepr& placement
                                                MoveGenFlags flags_, Output output)
     : empty_squares(~placement_.occupied()),
       occupied(placement_.occupied()),
-      lookups(Lookups::get_instance()),
       placement(placement_),
       out(output),
       castling(castling_),
@@ -50,15 +49,16 @@ inline void BasicMoveGenerator<Output>::append_piece_moves(Piece piece, Square f
         return;
     }
     out.reserve((quiet | captures).count());
-    const std::uint32_t base = board::index_of(from) | std::uint32_t{board::code_of(piece)} << 16;
+    const unsigned origin = board::index_of(from);
+    const unsigned code = board::code_of(piece);
     for (const Square to : quiet) {
-        out.append(base | board::index_of(to) << 6);
+        out.append(Move::pack(origin, board::index_of(to), code));
     }
     bool found = true;
     for (const Square to : captures) {
         const std::uint32_t captured = captured_code(board::opposite(Us), to);
         found &= captured != 0;
-        out.append(base | board::index_of(to) << 6 | captured << 20);
+        out.append(Move::pack(origin, board::index_of(to), code, captured));
     }
     check_captured(found);
 }
@@ -91,11 +91,11 @@ MoveGenResult BasicMoveGenerator<Output>::generate() {
     // Squares the enemy attacks, sliders looking through our king, so that
     // the king cannot step back along a checking line. Only king moves and
     // castling ask about them, so a king with nowhere to go skips the map.
-    const Bitboard king_reach = lookups.king(king) & ((empty_squares & quiet_mask) | (enemy & capture_mask));
+    const Bitboard king_reach = king_attacks(king) & ((empty_squares & quiet_mask) | (enemy & capture_mask));
     const bool may_castle =
         quiet_mask.any() && castling.intersects(Us == Color::White ? Castling::WHITE : Castling::BLACK);
     const bool mapped = king_reach.any() || may_castle;
-    const Bitboard danger = mapped ? attacked_squares(placement, Us, lookups, occupied - king_board) : Bitboard();
+    const Bitboard danger = mapped ? attacked_squares(placement, Us, occupied - king_board) : Bitboard();
 
     // 1. King moves: quiet ones first, then captures.
     const Bitboard king_targets = king_reach - danger;
@@ -109,8 +109,9 @@ MoveGenResult BasicMoveGenerator<Output>::generate() {
     const Bitboard their_diagonal = theirs(PieceType::Bishop) | their_queens;
     Bitboard checkers;
     if (!mapped || danger.contains(king)) {
-        checkers = (theirs(PieceType::Pawn) & pawn_attacks(Us, Bitboard(king))) | (theirs(PieceType::Knight) & lookups.knight(king)) |
-                   (their_diagonal & lookups.bishop(occupied, king)) | (their_straight & lookups.rook(occupied, king));
+        checkers = (theirs(PieceType::Pawn) & pawn_attacks(Us, Bitboard(king))) |
+                   (theirs(PieceType::Knight) & knight_attacks(king)) |
+                   (their_diagonal & bishop_attacks(king, occupied)) | (their_straight & rook_attacks(king, occupied));
     }
     const std::uint32_t checker_count = checkers.count();
     if (checker_count >= 2) {
@@ -121,7 +122,7 @@ MoveGenResult BasicMoveGenerator<Output>::generate() {
         capture_mask &= checkers;
         const Square checker = checkers.first();
         if ((their_diagonal | their_straight).contains(checker)) {
-            quiet_mask &= lookups.between(king, checker);
+            quiet_mask &= between(king, checker);
         } else {
             quiet_mask = Bitboard();
         }
@@ -133,7 +134,7 @@ MoveGenResult BasicMoveGenerator<Output>::generate() {
     Bitboard pinned;
     const auto pinned_moves = [&](Bitboard pinners, PieceType slider, auto pawn_moves) {
         for (const Square pinner : pinners) {
-            const Bitboard line = lookups.between(pinner, king);
+            const Bitboard line = between(pinner, king);
             const Bitboard blockers = line & own;
             if (blockers.is_empty()) [[unlikely]] {
                 util::fatal("no pinned piece between pinner and king");
@@ -152,17 +153,17 @@ MoveGenResult BasicMoveGenerator<Output>::generate() {
     };
     // Only sliders on the king's lines can pin; on an empty board those are
     // the attacks for occupancy 0. Most positions skip the x-ray lookups.
-    if ((lookups.rook(Bitboard(), king) & their_straight).any()) {
-        const Bitboard first = lookups.rook(occupied, king);
-        const Bitboard pinners = (first ^ lookups.rook(occupied - (first & own), king)) & their_straight;
+    if ((rook_attacks(king, Bitboard()) & their_straight).any()) {
+        const Bitboard first = rook_attacks(king, occupied);
+        const Bitboard pinners = (first ^ rook_attacks(king, occupied - (first & own))) & their_straight;
         // A pawn pinned along a file may still advance along it.
         pinned_moves(pinners, PieceType::Rook, [&](Bitboard, Bitboard pawn, Bitboard free_line) {
             pseudo_legal_pawn_pushes<Us>(free_line & quiet_mask, pawn);
         });
     }
-    if ((lookups.bishop(Bitboard(), king) & their_diagonal).any()) {
-        const Bitboard first = lookups.bishop(occupied, king);
-        const Bitboard pinners = (first ^ lookups.bishop(occupied - (first & own), king)) & their_diagonal;
+    if ((bishop_attacks(king, Bitboard()) & their_diagonal).any()) {
+        const Bitboard first = bishop_attacks(king, occupied);
+        const Bitboard pinners = (first ^ bishop_attacks(king, occupied - (first & own))) & their_diagonal;
         // A pawn pinned along a diagonal may only take the pinner.
         pinned_moves(pinners, PieceType::Bishop, [&](Bitboard pinner, Bitboard pawn, Bitboard free_line) {
             pseudo_legal_pawn_captures<Us>(pinner & capture_mask, pawn);
@@ -185,10 +186,10 @@ MoveGenResult BasicMoveGenerator<Output>::generate() {
             append_piece_moves<Us>(piece, from, targets & quiet_targets, targets & capture_targets);
         }
     };
-    piece_moves(PieceType::Knight, [&](Square s) { return lookups.knight(s); });
-    piece_moves(PieceType::Bishop, [&](Square s) { return lookups.bishop(occupied, s); });
-    piece_moves(PieceType::Rook, [&](Square s) { return lookups.rook(occupied, s); });
-    piece_moves(PieceType::Queen, [&](Square s) { return lookups.queen(occupied, s); });
+    piece_moves(PieceType::Knight, [&](Square s) { return knight_attacks(s); });
+    piece_moves(PieceType::Bishop, [&](Square s) { return bishop_attacks(s, occupied); });
+    piece_moves(PieceType::Rook, [&](Square s) { return rook_attacks(s, occupied); });
+    piece_moves(PieceType::Queen, [&](Square s) { return queen_attacks(s, occupied); });
 
     // 5. Castling, never out of check.
     if (checker_count == 0 && flags.contains(GEN_QUIET_MOVES)) {
@@ -217,14 +218,14 @@ void BasicMoveGenerator<Output>::castling_moves(Square king, Bitboard danger) {
         const Square rook = board::make_square(rook_file, rank);
         const Square passing = board::make_square(passing_file, rank);
         const Square destination = board::make_square(destination_file, rank);
-        if (!our_rooks.contains(rook) || (lookups.between(king, rook) & occupied).any() ||
+        if (!our_rooks.contains(rook) || (between(king, rook) & occupied).any() ||
             danger.contains(passing) || danger.contains(destination)) {
             return;
         }
         out.reserve(1);
-        out.append(board::index_of(king) | board::index_of(destination) << 6 |
-                   std::uint32_t{board::code_of(board::make_piece(Us, PieceType::King))} << 16 |
-                   board::MoveFlags::CASTLE.bits);
+        out.append(Move::pack(board::index_of(king), board::index_of(destination),
+                              board::code_of(board::make_piece(Us, PieceType::King)), 0, 0,
+                              board::MoveFlags::CASTLE.bits));
     };
     if (rights.intersects(Castling::KINGSIDE)) {
         try_side(5, 6, 7);

@@ -108,8 +108,9 @@ private:
     // Quiet moves to each square of `quiet`, then captures on each of `captures`.
     template <Color Us>
     void append_piece_moves(Piece piece, Square from, Bitboard quiet, Bitboard captures);
+    // The four promotions of one pawn move, queen first.
     template <Color Us>
-    void append_promotions(std::uint32_t base);
+    void append_promotions(unsigned from, unsigned to, unsigned captured);
     // The enemy piece on a square, pawn first and king last; 0 when there is
     // none, which consistent placements never produce (callers check once
     // per batch with check_captured).
@@ -124,7 +125,6 @@ private:
 
     Bitboard empty_squares;
     Bitboard occupied;
-    const Lookups& lookups;
     const board::BoardRepr& placement;
     Output out;
     Castling castling;

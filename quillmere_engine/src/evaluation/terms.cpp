@@ -12,12 +12,12 @@ constexpr unsigned BLACK = 1;
 
 // King zones: the king's neighbourhood plus that neighbourhood shifted one
 // rank towards the enemy.
-Bitboard white_zone(const Lookups& lookups, Square king) {
-    const Bitboard k = lookups.king(king);
+Bitboard white_zone(Square king) {
+    const Bitboard k = king_attacks(king);
     return k | k.step_north();
 }
-Bitboard black_zone(const Lookups& lookups, Square king) {
-    const Bitboard k = lookups.king(king);
+Bitboard black_zone(Square king) {
+    const Bitboard k = king_attacks(king);
     return k | k.step_south();
 }
 
@@ -30,13 +30,12 @@ std::int32_t count_difference(Bitboard white, Bitboard black) {
 
 EvalContext::EvalContext(const Board& board)
     : board(board),
-      lookups(Lookups::get_instance()),
       occupied(board.placement.occupied()),
       pawn_structure(board),
       white_king(board.get_king(Color::White)),
       black_king(board.get_king(Color::Black)) {
-    white_king_zone = white_zone(lookups, white_king);
-    black_king_zone = black_zone(lookups, black_king);
+    white_king_zone = white_zone(white_king);
+    black_king_zone = black_zone(black_king);
 }
 
 PackedScore EvalContext::pawn_shield(Color c) const {

@@ -28,7 +28,11 @@ using quillmere_core::board::Board;
 using quillmere_core::board::Color;
 using quillmere_core::board::PieceType;
 using quillmere_core::board::Square;
-using quillmere_core::move_gen::Lookups;
+using quillmere_core::move_gen::bishop_attacks;
+using quillmere_core::move_gen::king_attacks;
+using quillmere_core::move_gen::knight_attacks;
+using quillmere_core::move_gen::queen_attacks;
+using quillmere_core::move_gen::rook_attacks;
 
 namespace terms {
 
@@ -64,11 +68,10 @@ template <std::size_t N>
 }  // namespace terms
 
 // The per-call context the terms read (EvalContext::new is the
-// constructor). Its fields are in a fixed order: board, lookups, occupied,
+// constructor). Its fields are in a fixed order: board, occupied,
 // pawn_structure, the two king zones, the two king squares.
 struct EvalContext {
     const Board& board;
-    const Lookups& lookups;
     // All pieces of both colours.
     Bitboard occupied;
     PawnStructure pawn_structure;
@@ -96,10 +99,10 @@ struct EvalContext {
     // The attack set of a knight, bishop, rook or queen on s under `occupied`.
     [[nodiscard]] Bitboard attacks(PieceType t, Square s) const {
         switch (t) {
-            case PieceType::Knight: return lookups.knight(s);
-            case PieceType::Bishop: return lookups.bishop(occupied, s);
-            case PieceType::Rook: return lookups.rook(occupied, s);
-            default: return lookups.queen(occupied, s);
+            case PieceType::Knight: return knight_attacks(s);
+            case PieceType::Bishop: return bishop_attacks(s, occupied);
+            case PieceType::Rook: return rook_attacks(s, occupied);
+            default: return queen_attacks(s, occupied);
         }
     }
 
@@ -163,7 +166,7 @@ struct EvalContext {
     // square would attack under `occupied`, c's own pieces excluded.
     [[nodiscard]] PackedScore king_exposure(Color c) const {
         const Square k = king(c);
-        const Bitboard v = (lookups.rook(occupied, k) | lookups.bishop(occupied, k)) - board.placement[c];
+        const Bitboard v = queen_attacks(k, occupied) - board.placement[c];
         return terms::for_color(c, terms::count_entry(tables::KING_VIRTUAL_MOBILITY, v.count()));
     }
 

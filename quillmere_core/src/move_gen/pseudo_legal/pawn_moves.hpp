@@ -34,11 +34,11 @@ constexpr Bitboard DOUBLE_TO = Bitboard::rank(Us == Color::White ? 3 : 4);
 
 template <typename Output>
 template <Color Us>
-void BasicMoveGenerator<Output>::append_promotions(std::uint32_t base) {
-    constexpr std::uint32_t colour = board::code_of(Us);
+void BasicMoveGenerator<Output>::append_promotions(unsigned from, unsigned to, unsigned captured) {
+    constexpr unsigned pawn = board::code_of(board::make_piece(Us, board::PieceType::Pawn));
     for (const auto type : {board::PieceType::Queen, board::PieceType::Knight, board::PieceType::Rook,
                             board::PieceType::Bishop}) {
-        out.append(base | (colour | board::code_of(type)) << 12);
+        out.append(Move::pack(from, to, pawn, captured, board::code_of(board::make_piece(Us, type))));
     }
 }
 
@@ -65,13 +65,13 @@ void BasicMoveGenerator<Output>::pseudo_legal_pawn_pushes(Bitboard targets, Bitb
     const auto plain_pushes = [&] {
         for (const Square to : singles - promotions) {
             const unsigned to_index = board::index_of(to);
-            out.append((to_index - FORWARD<Us>) | to_index << 6 | piece << 16);
+            out.append(Move::pack(to_index - FORWARD<Us>, to_index, piece));
         }
     };
     const auto promotion_pushes = [&] {
         for (const Square to : promotions) {
             const unsigned to_index = board::index_of(to);
-            append_promotions<Us>((to_index - FORWARD<Us>) | to_index << 6 | piece << 16);
+            append_promotions<Us>(to_index - FORWARD<Us>, to_index, 0);
         }
     };
     if constexpr (Us == Color::White) {
@@ -84,8 +84,8 @@ void BasicMoveGenerator<Output>::pseudo_legal_pawn_pushes(Bitboard targets, Bitb
     // Double pushes: the square passed over only has to be empty.
     for (const Square to : doubles) {
         const unsigned to_index = board::index_of(to);
-        out.append((to_index - 2 * FORWARD<Us>) | to_index << 6 | piece << 16 |
-                   board::MoveFlags::DOUBLE_PAWN_PUSH.bits);
+        out.append(Move::pack(to_index - 2 * FORWARD<Us>, to_index, piece, 0, 0,
+                              board::MoveFlags::DOUBLE_PAWN_PUSH.bits));
     }
 }
 
@@ -121,11 +121,10 @@ void BasicMoveGenerator<Output>::pseudo_legal_pawn_captures(Bitboard targets, Bi
             const unsigned from_index = static_cast<unsigned>(static_cast<int>(to_index) - step);
             const std::uint32_t captured = captured_code(them, to);
             found &= captured != 0;
-            const std::uint32_t base = from_index | to_index << 6 | piece << 16 | captured << 20;
             if (promotion_targets.contains(to)) {
-                append_promotions<Us>(base);
+                append_promotions<Us>(from_index, to_index, captured);
             } else {
-                out.append(base);
+                out.append(Move::pack(from_index, to_index, piece, captured));
             }
         }
         check_captured(found);
@@ -176,18 +175,18 @@ void BasicMoveGenerator<Output>::pseudo_legal_en_passants(Bitboard capture_targe
         }
         // Both pawns leave the rank: a rook or queen may now see the king.
         const Bitboard after = occupied - candidate - Bitboard(victim);
-        if ((lookups.rook(after, king) & their_straight & king_rank).any()) {
+        if ((rook_attacks(king, after) & their_straight & king_rank).any()) {
             continue;
         }
         // The captured pawn may also have stood on a diagonal to the king;
         // in a game this cannot happen, but a FEN can set it up.
-        if ((lookups.bishop(after | e, king) & their_diagonal).any()) {
+        if ((bishop_attacks(king, after | e) & their_diagonal).any()) {
             continue;
         }
         en_passant_generated = true;
         out.reserve(1);
-        out.append(board::index_of(from) | board::index_of(target) << 6 | piece << 16 | their_pawn << 20 |
-                   board::MoveFlags::EN_PASSANT.bits);
+        out.append(Move::pack(board::index_of(from), board::index_of(target), piece, their_pawn, 0,
+                              board::MoveFlags::EN_PASSANT.bits));
     }
 }
 
