@@ -278,14 +278,23 @@ INSTANTIATE_TEST_SUITE_P(
         // A pawn pinned on a diagonal may take en passant along the pin only.
         EnPassantCase{"DiagonalPinAlongLine", "4k2b/8/8/4Pp2/8/8/8/K7 w - f6 0 1", "e5f6", true},
         EnPassantCase{"DiagonalPinOffLine", "4k2b/8/8/3pP3/8/8/8/K7 w - d6 0 1", "e5d6", false},
-        // Landing on the checking line blocks the check.
+        // Landing on the checking line blocks the check, along a diagonal
+        // or along the king's rank.
         EnPassantCase{"BlocksDiagonalCheck", "4kb2/8/8/3pP3/8/K7/8/8 w - d6 0 1", "e5d6", true},
+        EnPassantCase{"BlackBlocksDiagonalCheck", "8/8/7k/8/3pP3/8/8/2B1K3 b - e3 0 1", "d4e3", true},
+        EnPassantCase{"BlocksRankCheck", "8/8/r4K2/4pP2/8/8/8/4k3 w - e6 0 1", "f5e6", true},
+        EnPassantCase{"BlackBlocksRankCheck", "8/8/8/8/4Pp2/R4k2/8/4K3 b - e3 0 1", "f4e3", true},
         // Set-up positions: no pawn behind the square, something else there,
         // the landing square taken, or the captured pawn shielding the king.
         EnPassantCase{"NoPawnBehindSquare", "4k3/8/8/3P4/8/8/8/4K3 w - c6 0 1", "d5c6", false},
         EnPassantCase{"KnightBehindSquare", "4k3/8/8/2nP4/8/8/8/4K3 w - c6 0 1", "d5c6", false},
         EnPassantCase{"LandingSquareOccupied", "4k3/8/2n5/2pP4/8/8/8/4K3 w - c6 0 1", "d5c6", false},
         EnPassantCase{"CapturedPawnShieldsDiagonal", "4k3/4b3/8/2pP4/8/K7/8/8 w - c6 0 1", "d5c6", false},
+        // Squares no double step can have made: the wrong rank for the side
+        // to move, or the square the pawn would have come from is taken.
+        EnPassantCase{"SquareOnTheLastRank", "k7/1pP5/8/8/8/8/8/K7 w - b8 0 1", "c7b8", false},
+        EnPassantCase{"SquareOnTheOwnSide", "4k3/8/8/8/8/8/3Pp3/4K3 w - e3 0 1", "d2e3", false},
+        EnPassantCase{"OriginSquareOccupied", "4k3/4n3/8/3Pp3/8/8/8/4K3 w - e6 0 1", "d5e6", false},
         EnPassantCase{"NoCapturingPawn", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "", false}),
     [](const testing::TestParamInfo<EnPassantCase>& info) { return std::string(info.param.name); });
 

@@ -60,6 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {14, 191, 2812, 43238, 674624, 11030083},
                   6,
                   5},
+        // Set-up positions with en passant squares: a capture that blocks a
+        // check along the king's rank, and squares no double step can
+        // have made (counts from Debian's stockfish).
+        PerftCase{"EnPassantBlocksRankCheck", "8/8/8/8/4Pp2/R4k2/8/4K3 b - e3 0 1", {4, 70, 373, 6284}, 4, 4},
+        PerftCase{"EnPassantSquareOnLastRank", "k7/1pP5/8/8/8/8/8/K7 w - b8 0 1", {7, 18, 189, 723}, 4, 4},
+        PerftCase{"EnPassantSquareOnOwnSide", "4k3/8/8/8/8/8/3Pp3/4K3 w - e3 0 1", {4, 24, 154, 1371}, 4, 4},
         PerftCase{"Position4",
                   "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
                   {6, 264, 9467, 422333, 15833292},

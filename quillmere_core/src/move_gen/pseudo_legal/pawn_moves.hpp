@@ -29,6 +29,10 @@ template <Color Us>
 constexpr Bitboard DOUBLE_FROM = Bitboard::rank(Us == Color::White ? 1 : 6);
 template <Color Us>
 constexpr Bitboard DOUBLE_TO = Bitboard::rank(Us == Color::White ? 3 : 4);
+// Where our pawns can capture en passant: the square the enemy's double step
+// passed over.
+template <Color Us>
+constexpr Bitboard EN_PASSANT_TARGETS = Bitboard::rank(Us == Color::White ? 5 : 2);
 
 }  // namespace pawn_geometry
 
@@ -137,6 +141,7 @@ template <typename Output>
 template <Color Us>
 void BasicMoveGenerator<Output>::pseudo_legal_en_passants(Bitboard capture_targets, Bitboard quiet_targets,
                                                           Bitboard pawns, Square king) {
+    using namespace pawn_geometry;
     if (!en_passant) {
         return;
     }
@@ -144,13 +149,18 @@ void BasicMoveGenerator<Output>::pseudo_legal_en_passants(Bitboard capture_targe
     constexpr std::uint32_t piece = board::code_of(board::make_piece(Us, board::PieceType::Pawn));
     constexpr std::uint32_t their_pawn = board::code_of(board::make_piece(them, board::PieceType::Pawn));
     const Square target = *en_passant;
-    // A square named by a FEN may be impossible; only an empty landing
-    // square behind an enemy pawn can be taken en passant.
-    if (!empty_squares.contains(target)) {
+    const Bitboard e(target);
+    // A FEN can name any square. Only one that a double step has just made
+    // is real: on the rank behind their pawns' double-step rank, their pawn
+    // in front of it and the square it came from empty.
+    const Bitboard double_stepper = forward<them>(e);
+    const Bitboard passed_from = forward<Us>(e);
+    if (!EN_PASSANT_TARGETS<Us>.contains(target) || (placement.boards[their_pawn] & double_stepper).is_empty() ||
+        !empty_squares.contains(target) || (empty_squares & passed_from).is_empty()) {
         return;
     }
+    const Square victim = double_stepper.first();
     const Bitboard ours = pawns & placement.boards[piece];
-    const Bitboard e(target);
     // Our pawns that attack the target: the one on the lower file first.
     const Bitboard candidates[2] = {
         Us == Color::White ? e.step_south_west() : e.step_north_west(),
@@ -159,28 +169,24 @@ void BasicMoveGenerator<Output>::pseudo_legal_en_passants(Bitboard capture_targe
     const Bitboard their_queens = placement.of(them, board::PieceType::Queen);
     const Bitboard their_straight = placement.of(them, board::PieceType::Rook) | their_queens;
     const Bitboard their_diagonal = placement.of(them, board::PieceType::Bishop) | their_queens;
-    const Bitboard king_rank = Bitboard::rank(board::rank_of(king));
 
     for (const Bitboard candidate : candidates) {
         if ((candidate & ours).is_empty()) {
             continue;
         }
         const Square from = candidate.first();
-        const Square victim = board::make_square(board::file_of(target), board::rank_of(from));
-        if (!placement.boards[their_pawn].contains(victim)) {
-            continue;
-        }
+        // Landing on the target blocks a check along a line through it;
+        // taking the pawn removes a check it gives.
         if (!quiet_targets.contains(target) && !capture_targets.contains(victim)) {
             continue;
         }
-        // Both pawns leave the rank: a rook or queen may now see the king.
-        const Bitboard after = occupied - candidate - Bitboard(victim);
-        if ((rook_attacks(king, after) & their_straight & king_rank).any()) {
-            continue;
-        }
-        // The captured pawn may also have stood on a diagonal to the king;
-        // in a game this cannot happen, but a FEN can set it up.
-        if ((bishop_attacks(king, after | e) & their_diagonal).any()) {
+        // Two pawns leave their squares and one arrives: with that
+        // occupancy no enemy slider may see our king. This covers both pawns
+        // leaving the king's rank, the captured pawn leaving a diagonal, and
+        // the landing pawn blocking a line that was open.
+        const Bitboard after = (occupied - candidate - double_stepper) | e;
+        if ((rook_attacks(king, after) & their_straight).any() ||
+            (bishop_attacks(king, after) & their_diagonal).any()) {
             continue;
         }
         en_passant_generated = true;
