@@ -1,12 +1,26 @@
 #include <iostream>
+#include <string_view>
 
+#include "lib.hpp"
 #include "uci.hpp"
 #include "util/fatal.hpp"
+#include "util/output.hpp"
 
-int main() {
+int main(int argc, char** argv) {
     quillmere_core::util::set_thread_name("main");
     quillmere_core::util::install_panic_hook();
+    quillmere_engine::Engine engine;
+
+    // Exactly one argument, "bench": run the benchmark once and report it.
+    if (argc == 2 && std::string_view(argv[1]) == "bench") {
+        quillmere_core::util::write_line(quillmere_uci::bench_summary_line(engine.bench(std::nullopt)));
+        return 0;
+    }
+
     std::ios::sync_with_stdio(false);
-    quillmere_uci::main_loop(std::cin);
-    return 0;
+    quillmere_uci::main_loop(std::cin, engine);
+    // A search may still be running: stop it and end the process between
+    // two lines, without tearing down tables it may still be reading.
+    engine.abort_search();
+    quillmere_core::util::exit_between_lines(0);
 }

@@ -1,11 +1,29 @@
 #pragma once
 
 #include <istream>
+#include <memory>
+
+#include "lib.hpp"
+#include "search_result.hpp"
 
 namespace quillmere_uci {
 
 // Runs the UCI conversation: reads commands from the input line by line and
 // answers on standard output until `quit` or the end of input.
-void main_loop(std::istream& input);
+void main_loop(std::istream& input, quillmere_engine::Engine& engine);
+
+// Prints a search's progress as `info` lines and its result as the last
+// `info` line and `bestmove`.
+class UCIReporter final : public quillmere_engine::SearchReporter {
+public:
+    void receive_search_info(quillmere_engine::SearchInfo info) override;
+    void search_complete(quillmere_engine::SearchResult result) override;
+};
+
+// The benchmark's totals as the console command prints them ("info string
+// nodes N time MS nps NPS") and as the command-line mode does ("N nodes NPS
+// nps MS time").
+[[nodiscard]] std::string bench_info_line(const quillmere_engine::BenchResult& result);
+[[nodiscard]] std::string bench_summary_line(const quillmere_engine::BenchResult& result);
 
 }  // namespace quillmere_uci

@@ -1,5 +1,7 @@
 #include "uci_info.hpp"
 
+#include <cstdint>
+
 #include "format_utils.hpp"
 
 namespace quillmere_uci {
@@ -17,6 +19,26 @@ void push_moves(SpaceSepFormatter& out, std::string_view key, const std::vector<
 }
 
 }  // namespace
+
+UCIInfoScore to_uci_info_score(quillmere_engine::Score score) {
+    return UCIInfoScore{score.as_centipawns(), score.as_mate_in(), false, false};
+}
+
+UCIInfo to_uci_info(quillmere_engine::SearchInfo info) {
+    UCIInfo uci;
+    uci.depth = info.depth;
+    uci.seldepth = info.seldepth;
+    uci.time = std::chrono::duration_cast<std::chrono::milliseconds>(info.elapsed);
+    uci.nodes = info.nodes;
+    uci.score = to_uci_info_score(info.score);
+    uci.hashfull = info.hashfull > UINT32_MAX ? 1000 : static_cast<std::uint32_t>(info.hashfull);
+    uci.tbhits = info.tt_hits;
+    uci.pv.reserve(info.pv.size());
+    for (const auto move : info.pv) {
+        uci.pv.push_back(move.to_uci());
+    }
+    return uci;
+}
 
 std::string to_string(const UCIInfoScore& score) {
     std::string text;

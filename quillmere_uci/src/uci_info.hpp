@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "board/uci_move.hpp"
+#include "score.hpp"
+#include "search_result.hpp"
 
 namespace quillmere_uci {
 
@@ -54,6 +56,15 @@ struct UCIInfo {
 
     friend bool operator==(const UCIInfo&, const UCIInfo&) = default;
 };
+
+// The score item of a search score: cp for an ordinary score, mate (in
+// moves) for a mate score; no bound.
+[[nodiscard]] UCIInfoScore to_uci_info_score(quillmere_engine::Score score);
+
+// The info line of a search's progress: depth, seldepth, time, nodes, score,
+// hashfull (1000 when it does not fit 32 bits), tbhits (the table's hits) and
+// the principal variation.
+[[nodiscard]] UCIInfo to_uci_info(quillmere_engine::SearchInfo info);
 
 // "cp 35", "mate -3", "cp 20 lowerbound".
 [[nodiscard]] std::string to_string(const UCIInfoScore& score);

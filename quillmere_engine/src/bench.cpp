@@ -1,0 +1,39 @@
+#include "bench.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "lib.hpp"
+#include "search/search.hpp"
+#include "util/fatal.hpp"
+
+namespace quillmere_engine {
+
+BenchResult Engine::bench(std::optional<std::uint32_t> depth) {
+    const auto max_depth = static_cast<std::int16_t>(
+        std::min<std::uint32_t>(depth.value_or(bench::DEFAULT_DEPTH), SearchLimits::NO_DEPTH_LIMIT));
+    const SearchLimits limits{TimeLimit{TimeLimit::Infinite{}}, SearchLimits::NO_NODE_LIMIT, max_depth};
+    BenchResult total;
+    for (const std::string_view fen : bench::BENCH_POSITIONS) {
+        new_game();
+        auto parsed = Board::try_parse_fen(fen);
+        if (!parsed) {
+            quillmere_core::util::fatal("Invalid FEN: " + parsed.error().text());
+        }
+        Board board = std::move(parsed).value();
+        std::lock_guard lock(persistent_->mutex);
+        const std::atomic<bool> unreachable_stop{false};
+        SearchContext context(board, limits, persistent_->persistent.tt, persistent_->persistent.history,
+                              unreachable_stop);
+        NullReporter reporter;
+        const SearchResult result = context.iterative_deepening_search(reporter);
+        total.nodes += result.info.nodes;
+        if (result.info.elapsed > Duration::max() - total.time) {
+            quillmere_core::util::fatal("overflow when adding durations");
+        }
+        total.time += result.info.elapsed;
+    }
+    return total;
+}
+
+}  // namespace quillmere_engine

@@ -1,0 +1,228 @@
+#include <cmath>
+
+#include "evaluation/evaluation.hpp"
+#include "move_ordering/move_picker.hpp"
+#include "search/search.hpp"
+#include "util/fixed_list.hpp"
+
+namespace quillmere_engine::search {
+
+using quillmere_core::move_gen::MoveGenFlags;
+using quillmere_core::move_gen::MoveList;
+using transposition_table::score_from_tt;
+using transposition_table::score_to_tt;
+using namespace constants;
+
+namespace {
+
+// Below this a score is a loss by mate; until a move has done better, no
+// move may be pruned.
+constexpr Score PRUNING_FLOOR = -Score::MATE_THRESHOLD;
+
+constexpr Score mated_at(std::uint16_t ply) { return Score::mated_in(ply); }
+
+}  // namespace
+
+std::int16_t SearchContext::calculate_late_move_reduction(double ln_depth, std::int16_t node_depth,
+                                                          std::uint32_t move_number, bool in_check) {
+    double r = LMR_BASE + ln_depth * std::log(static_cast<double>(move_number)) / LMR_DIVISOR;
+    if (in_check) {
+        r -= 1.0;
+    }
+    r = r < -32768.0 ? -32768.0 : (r > 32767.0 ? 32767.0 : r);
+    const auto reduction = static_cast<std::int16_t>(r);  // truncates toward zero
+    if (reduction < 0) return 0;
+    return reduction >= node_depth ? node_depth : reduction;
+}
+
+void SearchContext::update_beta_cutoff_heuristics(std::int16_t node_depth, std::uint16_t ply, Move move,
+                                                  std::span<const Move> quiets_tried) {
+    killers.store(ply, move);
+    history.update_quiets(board.to_move, node_depth, move, quiets_tried);
+}
+
+Score SearchContext::negamax_root(std::int16_t node_depth, Score alpha, Score beta) {
+    return negamax<NodeKind::Root>(node_depth, 0, alpha, beta);
+}
+
+template <NodeKind Kind>
+Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score alpha, Score beta) {
+    constexpr bool ROOT = Kind == NodeKind::Root;
+    constexpr bool NON_PV = Kind == NodeKind::NonPV;
+    // The kind of the first child, and of a child re-searched with the full
+    // window: PV below the root and PV nodes, non-PV below non-PV nodes.
+    constexpr NodeKind FIRST_CHILD = NON_PV ? NodeKind::NonPV : NodeKind::PV;
+
+    // 1. Draws. Near the root a position must have occurred twice, so that
+    // a line the game has merely passed through is not scored 0.
+    const std::uint32_t repetitions = ROOT || ply <= 1 ? 2 : 1;
+    if (board.halfmove_clock >= FIFTY_MOVE_PLIES || board.current_position_repeated_at_least(repetitions)) {
+        return Score(0);
+    }
+
+    // 2. Checkmate and stalemate.
+    MoveList moves;
+    const bool in_check = board.legal_moves_ex(MoveGenFlags::ALL, moves).checkers != 0;
+    if (moves.empty()) {
+        return in_check ? mated_at(ply) : Score(0);
+    }
+
+    // 3. The horizon: settle the captures.
+    if (node_depth <= 0) {
+        return quiescence(ply, alpha, beta);
+    }
+
+    // 4. Count the node.
+    ++nodes;
+    if (ply > seldepth) {
+        seldepth = ply;
+    }
+
+    // 5. The table's entry for this position and its move.
+    const std::optional<TranspositionEntry> entry = tt.get(board.zobrist_hash);
+    const OptionalMove tt_move = entry ? entry->best_move : OptionalMove();
+
+    // 6. Cut off on a deep enough entry whose bound settles the window.
+    if constexpr (NON_PV) {
+        if (entry && entry->depth >= node_depth) {
+            const Score stored = score_from_tt(entry->score, ply);
+            if (entry->flag == TranspositionFlag::Exact ||
+                (entry->flag == TranspositionFlag::Lowerbound && stored >= beta) ||
+                (entry->flag == TranspositionFlag::Upperbound && stored <= alpha)) {
+                ++tt_hits;
+                return stored;
+            }
+        }
+    }
+
+    // 7. Internal iterative reduction: without a deep enough entry the move
+    // order is poor, so search one ply shallower.
+    if (node_depth >= IIR_MIN_DEPTH && (!entry || entry->depth + IIR_SHALLOW_BY <= node_depth)) {
+        --node_depth;
+    }
+
+    // 8. Forward pruning. The table's score, where there is one, is a better
+    // guess of the position's value than the static evaluation.
+    Score eval;
+    if constexpr (NON_PV) {
+        if (!in_check) {
+            eval = entry ? score_from_tt(entry->score, ply) : evaluation::evaluate(board);
+            if (const std::optional<Score> pruned = forward_pruning(node_depth, ply, eval, beta)) {
+                return *pruned;
+            }
+        }
+    }
+
+    // 9. The move loop's set-up.
+    move_ordering::MovePicker picker(moves, tt_move);
+    const Score futility_value = eval + Score(FUTILITY_MARGIN_PER_PLY * node_depth + FUTILITY_MARGIN_BASE);
+    const std::uint32_t late_move_limit = static_cast<std::uint32_t>(node_depth * node_depth / 2 + 3);
+    const double ln_depth = std::log(static_cast<double>(node_depth));
+    const Score original_alpha = alpha;
+    Score best_score = -Score::INF;
+    OptionalMove best_move;
+    quillmere_core::util::FixedList<Move, MoveList::capacity()> quiets_tried;
+
+    // 10. Search the moves, best first.
+    std::uint32_t move_number = 0;
+    while (const OptionalMove next = picker.next_move(board, ply, killers, history)) {
+        const Move move = next.move();
+        ++move_number;
+        const bool quiet = !move.is_capture();
+
+        // 10.1. Prune the rest of the quiet moves once one move is searched
+        // and no mate is being fended off.
+        if (!ROOT && move_number > 1 && best_score >= PRUNING_FLOOR && quiet) {
+            // Futility: even a margin above the evaluation stays below alpha.
+            if (NON_PV && !in_check && node_depth <= FUTILITY_MAX_DEPTH && futility_value < alpha) {
+                break;
+            }
+            // Late move pruning: enough quiet moves have failed already.
+            if (node_depth < LMP_DEPTH_BELOW && quiets_tried.size() > late_move_limit) {
+                break;
+            }
+        }
+
+        // 10.2-10.5. Search the move: the first with the full window, later
+        // ones with a null window, reduced when late and quiet, re-searched
+        // when they beat alpha.
+        const std::uint64_t nodes_before = nodes;
+        board.push_move_unchecked(move);
+        Score score;
+        if (move_number == 1) {
+            score = -negamax<FIRST_CHILD>(node_depth - 1, ply + 1, -beta, -alpha);
+        } else {
+            std::int16_t reduction = 0;
+            if (quiet && node_depth >= LMR_MIN_DEPTH && move_number >= LMR_MIN_MOVE) {
+                reduction = calculate_late_move_reduction(ln_depth, node_depth, move_number, in_check);
+            }
+            const Score null_window = -alpha - Score(1);
+            score = -negamax<NodeKind::NonPV>(node_depth - 1 - reduction, ply + 1, null_window, -alpha);
+            if (reduction != 0 && score > alpha) {
+                score = -negamax<NodeKind::NonPV>(node_depth - 1, ply + 1, null_window, -alpha);
+            }
+            if constexpr (!NON_PV) {
+                if (score > alpha && score < beta) {
+                    score = -negamax<NodeKind::PV>(node_depth - 1, ply + 1, -beta, -alpha);
+                }
+            }
+        }
+        board.pop_move();
+
+        // 10.6. The root keeps count of the nodes spent on each move.
+        if constexpr (ROOT) {
+            effort.log_effort(move, nodes - nodes_before);
+        }
+
+        // 10.7. A stopped search returns at once: the move's score means
+        // nothing, and nothing is stored.
+        if (node_depth >= STOP_TEST_MIN_DEPTH && should_exit_search()) {
+            return best_score;
+        }
+
+        // 10.8-10.9. Keep the best; a score of beta or more refutes the
+        // parent's move.
+        if (score > best_score) {
+            best_score = score;
+        }
+        if (score > alpha) {
+            best_move = move;
+            alpha = score;
+            if constexpr (ROOT) {
+                best_root_move = move;
+            }
+            if (score >= beta) {
+                break;
+            }
+        }
+
+        // 10.10.
+        if (quiet) {
+            quiets_tried.push(move);
+        }
+    }
+
+    // 11. The bound the score is, and the heuristics of a quiet cut-off.
+    TranspositionFlag flag;
+    if (best_score <= original_alpha) {
+        flag = TranspositionFlag::Upperbound;
+    } else if (best_score < beta) {
+        flag = TranspositionFlag::Exact;
+    } else {
+        flag = TranspositionFlag::Lowerbound;
+        if (best_move && !best_move.move().is_capture()) {
+            update_beta_cutoff_heuristics(node_depth, ply, best_move.move(),
+                                          std::span<const Move>(quiets_tried.begin(), quiets_tried.end()));
+        }
+    }
+
+    // 12. Remember the result.
+    tt.set(board.zobrist_hash, TranspositionEntry{score_to_tt(best_score, ply), best_move, node_depth, flag});
+    return best_score;
+}
+
+template Score SearchContext::negamax<NodeKind::Root>(std::int16_t, std::uint16_t, Score, Score);
+template Score SearchContext::negamax<NodeKind::PV>(std::int16_t, std::uint16_t, Score, Score);
+template Score SearchContext::negamax<NodeKind::NonPV>(std::int16_t, std::uint16_t, Score, Score);
+
+}  // namespace quillmere_engine::search

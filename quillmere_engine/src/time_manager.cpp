@@ -1,0 +1,124 @@
+#include "time_manager.hpp"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <variant>
+
+namespace quillmere_engine::time_manager {
+
+namespace duration {
+
+namespace {
+
+constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
+
+}  // namespace
+
+double seconds(Duration d) {
+    const std::int64_t n = d.count();
+    return static_cast<double>(n / NANOS_PER_SECOND) + static_cast<double>(n % NANOS_PER_SECOND) / 1e9;
+}
+
+std::optional<Duration> from_seconds(double seconds) {
+    const double nanos = std::round(seconds * 1e9);
+    // 2^63 is the first value beyond the range; doubles represent it exactly.
+    if (!std::isfinite(nanos) || nanos < 0 || nanos >= 9223372036854775808.0) {
+        return std::nullopt;
+    }
+    return Duration(static_cast<std::int64_t>(nanos));
+}
+
+Duration scale(Duration d, double factor) { return from_seconds(seconds(d) * factor).value_or(Duration::max()); }
+
+Duration saturating_add(Duration a, Duration b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a.count(), b.count(), &sum)) {
+        return Duration::max();
+    }
+    return Duration(sum);
+}
+
+Duration saturating_sub(Duration a, Duration b) { return a > b ? a - b : Duration(0); }
+
+}  // namespace duration
+
+namespace {
+
+using duration::saturating_add;
+using duration::scale;
+
+// The share of the increment counted as available for this move.
+constexpr double INCREMENT_SHARE = 0.75;
+
+struct Bounds {
+    Duration soft;
+    Duration hard;
+};
+
+// The sudden-death clock: a thirtieth of what is left (soft), a fifth
+// (hard), each on top of the increment share, never more than the clock.
+Bounds clock_bounds(Duration remaining, Duration increment) {
+    const Duration increment_share = scale(increment, INCREMENT_SHARE);
+    const Duration pool = saturating_add(remaining, increment_share);
+    return {std::min(saturating_add(increment_share, pool / 30), remaining),
+            std::min(saturating_add(increment_share, scale(pool, 0.2)), remaining)};
+}
+
+// A known number of moves to the next control: the clock split evenly, 0.8
+// of a share as the soft bound and four shares as the hard one.
+Bounds moves_to_go_bounds(Duration remaining, Duration increment, std::uint32_t moves_to_go) {
+    const Duration per_move = saturating_add(remaining / moves_to_go, scale(increment, INCREMENT_SHARE));
+    const Duration four = per_move > Duration::max() / 4 ? Duration::max() : per_move * 4;
+    return {std::min(scale(per_move, 0.8), remaining), std::min(four, remaining)};
+}
+
+Bounds bounds_of(const TimeLimit& limit) {
+    return std::visit(
+        [](const auto& l) -> Bounds {
+            using T = std::decay_t<decltype(l)>;
+            if constexpr (std::is_same_v<T, TimeLimit::Infinite>) {
+                return {Duration::max(), Duration::max()};
+            } else if constexpr (std::is_same_v<T, TimeLimit::FixedTime>) {
+                return {l.time, l.time};
+            } else if constexpr (std::is_same_v<T, TimeLimit::Clock>) {
+                return clock_bounds(l.remaining, l.increment);
+            } else if (l.moves_to_go == 0) {
+                // A count of zero says nothing: treat it as a plain clock.
+                return clock_bounds(l.remaining, l.increment);
+            } else {
+                return moves_to_go_bounds(l.remaining, l.increment, l.moves_to_go);
+            }
+        },
+        limit.value);
+}
+
+}  // namespace
+
+TimeManager::TimeManager(const SearchLimits& limits, const std::atomic<bool>& stop_flag)
+    : stop_flag_(stop_flag), max_nodes_(limits.max_nodes), max_depth_(limits.max_depth) {
+    const Bounds bounds = bounds_of(limits.time_limit);
+    if (std::holds_alternative<TimeLimit::Infinite>(limits.time_limit.value)) {
+        soft_bound_ = bounds.soft;
+        hard_bound_ = bounds.hard;
+    } else {
+        soft_bound_ = duration::saturating_sub(bounds.soft, SAFETY_MARGIN);
+        hard_bound_ = duration::saturating_sub(bounds.hard, SAFETY_MARGIN);
+    }
+    start_ = Clock::now();
+}
+
+bool TimeManager::check_soft_bound(std::int32_t depth, std::uint64_t nodes) const {
+    if (depth >= max_depth_ || nodes >= max_nodes_) {
+        return true;
+    }
+    Duration bound = soft_bound_;
+    if (depth >= 10) {
+        // A best move that took most of the nodes is stable: stop sooner.
+        bound = duration::from_seconds(duration::seconds(soft_bound_) * (2.0 - 1.5 * effort_factor))
+                    .value_or(Duration::max());
+    }
+    return elapsed() >= bound;
+}
+
+}  // namespace quillmere_engine::time_manager

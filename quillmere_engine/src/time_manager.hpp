@@ -1,0 +1,80 @@
+#pragma once
+
+// Turns a search's limits into a soft bound (start no further iteration
+// after it) and a hard bound (stop the node search), and answers both
+// questions; it also carries the node and depth limits and the stop flag.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "search_limits.hpp"
+
+namespace quillmere_engine::time_manager {
+
+// Duration arithmetic as the time manager does it: fractions go through
+// double-precision seconds and back to the nearest nanosecond; sums and
+// integer multiples stick at the largest duration instead of overflowing,
+// so an absurd clock from a GUI means "no time limit" rather than a fault.
+namespace duration {
+
+[[nodiscard]] double seconds(Duration d);
+// None for a negative, non-finite or unrepresentable value.
+[[nodiscard]] std::optional<Duration> from_seconds(double seconds);
+[[nodiscard]] Duration scale(Duration d, double factor);
+[[nodiscard]] Duration saturating_add(Duration a, Duration b);
+[[nodiscard]] Duration saturating_sub(Duration a, Duration b);  // never below zero
+
+}  // namespace duration
+
+class TimeManager {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Taken off both bounds of every limited search, for the time it takes
+    // the move to reach the GUI.
+    static constexpr Duration SAFETY_MARGIN = std::chrono::milliseconds(15);
+    // How often the node search looks at the clock and the stop flag.
+    static constexpr std::uint64_t POLL_INTERVAL = 2048;
+
+    // Computes the bounds and starts the clock.
+    TimeManager(const SearchLimits& limits, const std::atomic<bool>& stop_flag);
+
+    // Whether no further iteration should start after one of `depth`.
+    [[nodiscard]] bool check_soft_bound(std::int32_t depth, std::uint64_t nodes) const;
+
+    // Whether the search must stop now. The clock and the flag are looked at
+    // only when the node count is a multiple of POLL_INTERVAL.
+    [[nodiscard]] bool check_hard_bound(std::uint64_t nodes) const {
+        if (nodes >= max_nodes_) {
+            return true;
+        }
+        if (nodes % POLL_INTERVAL != 0) {
+            return false;
+        }
+        return elapsed() >= hard_bound_ || stop_flag_.load(std::memory_order_relaxed);
+    }
+
+    [[nodiscard]] Duration elapsed() const { return Clock::now() - start_; }
+    [[nodiscard]] Duration soft_bound() const { return soft_bound_; }
+    [[nodiscard]] Duration hard_bound() const { return hard_bound_; }
+
+    // The share of the search's nodes spent below the best root move; from
+    // depth 10 on it scales the soft bound by 2.0 - 1.5 * effort_factor.
+    double effort_factor = 1.0;
+
+private:
+    Clock::time_point start_;
+    Duration soft_bound_;
+    Duration hard_bound_;
+    const std::atomic<bool>& stop_flag_;
+    std::uint64_t max_nodes_;
+    std::int16_t max_depth_;
+};
+
+}  // namespace quillmere_engine::time_manager
+
+namespace quillmere_engine {
+using time_manager::TimeManager;
+}  // namespace quillmere_engine
