@@ -21,7 +21,7 @@ BenchResult Engine::bench(std::optional<std::uint32_t> depth) {
             quillmere_core::util::fatal("Invalid FEN: " + parsed.error().text());
         }
         Board board = std::move(parsed).value();
-        std::lock_guard lock(persistent_->mutex);
+        const auto turn = persistent_->lock();
         const std::atomic<bool> unreachable_stop{false};
         SearchContext context(board, limits, persistent_->persistent.tt, persistent_->persistent.history,
                               unreachable_stop);

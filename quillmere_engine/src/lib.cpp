@@ -10,6 +10,24 @@
 
 namespace quillmere_engine {
 
+std::uint64_t Engine::Shared::take_ticket() {
+    std::lock_guard lock(mutex_);
+    return next_ticket_++;
+}
+
+Engine::Shared::Turn::Turn(Shared& shared, std::uint64_t ticket) : shared_(shared) {
+    std::unique_lock lock(shared_.mutex_);
+    shared_.turn_changed_.wait(lock, [&] { return shared_.serving_ == ticket; });
+}
+
+Engine::Shared::Turn::~Turn() {
+    {
+        std::lock_guard lock(shared_.mutex_);
+        ++shared_.serving_;
+    }
+    shared_.turn_changed_.notify_all();
+}
+
 Engine::Engine() : abort_flag_(std::make_shared<SearchState>()), persistent_(std::make_shared<Shared>()) {}
 
 Engine::~Engine() { abort_search(); }
@@ -22,14 +40,15 @@ void Engine::start_search(const Board& board, const SearchLimits& limits,
     searches_.push_back(state);
     abort_flag_ = state;
 
+    const std::uint64_t ticket = persistent_->take_ticket();
     try {
-        std::thread([board = board, limits, reporter = std::move(reporter), state,
-                     shared = persistent_]() mutable {
+        std::thread([board = board, limits, reporter = std::move(reporter), state, shared = persistent_,
+                     ticket]() mutable {
             quillmere_core::util::set_thread_name("search");
             {
                 // The lock is held for the whole search, its final report
                 // included; the clock starts once it is held.
-                std::lock_guard lock(shared->mutex);
+                const Shared::Turn turn(*shared, ticket);
                 SearchContext context(board, limits, shared->persistent.tt, shared->persistent.history,
                                       state->stop);
                 reporter->search_complete(context.iterative_deepening_search(*reporter));
@@ -59,26 +78,26 @@ void Engine::stop_unlimited_searches() {
 
 void Engine::new_game() {
     abort_search();
-    std::lock_guard lock(persistent_->mutex);
+    const auto turn = persistent_->lock();
     persistent_->persistent.tt.clear();
     persistent_->persistent.history.clear();
 }
 
 std::optional<transposition_table::TableAllocationError> Engine::set_tt_size(std::size_t megabytes) {
     stop_unlimited_searches();
-    std::lock_guard lock(persistent_->mutex);
+    const auto turn = persistent_->lock();
     return persistent_->persistent.tt.resize(megabytes);
 }
 
 std::optional<TranspositionEntry> Engine::get_tt_entry(const Board& board) {
     stop_unlimited_searches();
-    std::lock_guard lock(persistent_->mutex);
+    const auto turn = persistent_->lock();
     return persistent_->persistent.tt.get(board.zobrist_hash);
 }
 
 std::vector<Move> Engine::get_pv(const Board& board) {
     stop_unlimited_searches();
-    std::lock_guard lock(persistent_->mutex);
+    const auto turn = persistent_->lock();
     Board copy = board;
     return persistent_->persistent.tt.extract_pv(copy);
 }

@@ -6,6 +6,7 @@
 // the final move come back through the SearchReporter it hands in.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -84,10 +85,35 @@ private:
         std::atomic<bool> finished{false};
         bool unlimited = false;
     };
-    // The state lock and what it guards.
-    struct Shared {
-        std::mutex mutex;
+    // The state lock and what it guards. The lock is granted in the order
+    // the command loop asked for it, so that a search queued by `go` runs
+    // before anything asked for later: two searches print their moves in
+    // the order of their `go`, and `ttentry` after `go` sees that search.
+    class Shared {
+    public:
         Persistent persistent;
+
+        // A place in the queue, taken on the command loop's thread.
+        [[nodiscard]] std::uint64_t take_ticket();
+        // Holds the lock from the ticket's turn until destroyed.
+        class Turn {
+        public:
+            Turn(Shared& shared, std::uint64_t ticket);
+            ~Turn();
+            Turn(const Turn&) = delete;
+            Turn& operator=(const Turn&) = delete;
+
+        private:
+            Shared& shared_;
+        };
+        // Queues and waits at once: for the command loop's own operations.
+        [[nodiscard]] Turn lock() { return Turn(*this, take_ticket()); }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable turn_changed_;
+        std::uint64_t next_ticket_ = 0;
+        std::uint64_t serving_ = 0;
     };
 
     // The operations that wait for the state lock call this first: a search

@@ -112,13 +112,16 @@ bool TimeManager::check_soft_bound(std::int32_t depth, std::uint64_t nodes) cons
     if (depth >= max_depth_ || nodes >= max_nodes_) {
         return true;
     }
-    Duration bound = soft_bound_;
-    if (depth >= 10) {
-        // A best move that took most of the nodes is stable: stop sooner.
-        bound = duration::from_seconds(duration::seconds(soft_bound_) * (2.0 - 1.5 * effort_factor))
-                    .value_or(Duration::max());
+    return elapsed() >= soft_bound_at(depth);
+}
+
+Duration TimeManager::soft_bound_at(std::int32_t depth) const {
+    if (depth < EFFORT_MIN_DEPTH) {
+        return soft_bound_;
     }
-    return elapsed() >= bound;
+    // A best move that took most of the nodes is stable: stop sooner.
+    return duration::from_seconds(duration::seconds(soft_bound_) * (2.0 - 1.5 * effort_factor))
+        .value_or(Duration::max());
 }
 
 }  // namespace quillmere_engine::time_manager

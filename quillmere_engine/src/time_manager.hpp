@@ -35,6 +35,8 @@ public:
     // Taken off both bounds of every limited search, for the time it takes
     // the move to reach the GUI.
     static constexpr Duration SAFETY_MARGIN = std::chrono::milliseconds(15);
+    // The first depth whose soft bound the effort factor scales.
+    static constexpr std::int32_t EFFORT_MIN_DEPTH = 10;
     // How often the node search looks at the clock and the stop flag.
     static constexpr std::uint64_t POLL_INTERVAL = 2048;
 
@@ -55,6 +57,11 @@ public:
         }
         return elapsed() >= hard_bound_ || stop_flag_.load(std::memory_order_relaxed);
     }
+
+    // The soft bound after an iteration of `depth`: from depth 10 on it is
+    // scaled by 2.0 - 1.5 * effort_factor (the largest duration when that
+    // is out of range).
+    [[nodiscard]] Duration soft_bound_at(std::int32_t depth) const;
 
     [[nodiscard]] Duration elapsed() const { return Clock::now() - start_; }
     [[nodiscard]] Duration soft_bound() const { return soft_bound_; }

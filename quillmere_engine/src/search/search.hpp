@@ -49,8 +49,26 @@ inline constexpr std::int16_t STOP_TEST_MIN_DEPTH = 2;
 inline constexpr std::int32_t ASPIRATION_MIN_DEPTH = 5;
 inline constexpr std::int32_t ASPIRATION_DELTA = 25;
 inline constexpr std::int32_t MAX_ITERATIONS = 256;
-inline constexpr std::int32_t EFFORT_MIN_DEPTH = 10;
+inline constexpr std::int32_t EFFORT_MIN_DEPTH = TimeManager::EFFORT_MIN_DEPTH;
 }  // namespace constants
+
+// The window of one iteration at depth 5 or more: 25 either side of the
+// previous score, widened by a doubling step on each failure. A fail high
+// also searches one ply shallower each time (never below depth 1); a fail
+// low pulls beta to the middle and restores the full depth.
+struct AspirationWindow {
+    explicit AspirationWindow(Score previous);
+
+    void fail_low();
+    void fail_high();
+    // The depth of the next search of an iteration of `iteration_depth`.
+    [[nodiscard]] std::int16_t depth_for(std::int16_t iteration_depth) const;
+
+    Score alpha;
+    Score beta;
+    Score delta;
+    std::int16_t reduction = 0;
+};
 
 class SearchContext {
 public:
