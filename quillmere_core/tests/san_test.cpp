@@ -195,8 +195,10 @@ std::vector<Move> matching(const MoveList& legal, const SanFields& f) {
             }
             continue;
         }
-        const std::optional<PieceType> promotion =
-            m.is_promotion() ? std::optional(type_of(m.promotion())) : std::nullopt;
+        std::optional<PieceType> promotion;
+        if (m.is_promotion()) {
+            promotion = type_of(m.promotion());
+        }
         if (!m.is_castle() && type_of(m.piece()) == f.piece && m.to() == f.to && m.is_capture() == f.capture &&
             promotion == f.promotion && (!f.file || file_of(m.from()) == *f.file) &&
             (!f.rank || rank_of(m.from()) == *f.rank)) {
