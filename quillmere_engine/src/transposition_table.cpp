@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <limits>
 
 #include "util/fatal.hpp"
@@ -14,7 +16,32 @@ namespace {
 // The longest principal variation extract_pv follows.
 constexpr std::size_t PV_LIMIT = 50;
 
+// The memory the system says it can still hand out, in bytes; none where it
+// does not say.
+std::optional<std::uint64_t> available_memory() {
+    std::ifstream meminfo("/proc/meminfo");
+    constexpr std::string_view KEY = "MemAvailable:";
+    for (std::string line; std::getline(meminfo, line);) {
+        if (line.starts_with(KEY)) {
+            std::istringstream value(line.substr(KEY.size()));
+            std::uint64_t kilobytes = 0;
+            if (value >> kilobytes) {
+                return kilobytes * 1024;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+void* TranspositionTable::allocate_zeroed(std::size_t count, std::size_t size) {
+    const auto available = available_memory();
+    if (available && count > *available / size) {
+        return nullptr;
+    }
+    return std::calloc(count, size);
+}
 
 std::string_view to_string(TranspositionFlag flag) {
     switch (flag) {

@@ -86,10 +86,17 @@ public:
     // make an allocation fail.
     using Allocator = void* (*)(std::size_t count, std::size_t size);
 
+    // Zero-filled memory from the system, refused (null) when the system
+    // reports less memory available than asked for. The system hands out
+    // untouched pages lazily and may promise more than it has, so without
+    // that check a table too large for the machine would only fail later,
+    // in the middle of a game, when its pages are first written.
+    static void* allocate_zeroed(std::size_t count, std::size_t size);
+
     // A table of `megabytes` MB (megabytes * 65,536 slots); a size the
     // machine cannot allocate stops the program, since there is no table to
     // fall back on.
-    explicit TranspositionTable(std::size_t megabytes, Allocator allocate = std::calloc);
+    explicit TranspositionTable(std::size_t megabytes, Allocator allocate = allocate_zeroed);
 
     // The slot for the hash, if its key matches and it is not empty. No
     // mate-distance conversion.
