@@ -117,6 +117,9 @@ public:
                                           static_cast<std::uint8_t>(entry.flag)};
     }
 
+    // Starts loading the hash's slot into the cache, for a probe soon after.
+    void prefetch(ZobristHash hash) const { __builtin_prefetch(&slots_[index_of(hash)]); }
+
     // Empties every slot.
     void clear();
 

@@ -148,6 +148,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
         // when they beat alpha.
         const std::uint64_t nodes_before = nodes;
         board.push_move_unchecked(move);
+        tt.prefetch(board.zobrist_hash);  // the child probes it once its moves are generated
         Score score;
         if (move_number == 1) {
             score = -negamax<FIRST_CHILD>(node_depth - 1, ply + 1, -beta, -alpha);
