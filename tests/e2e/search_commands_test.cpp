@@ -1,0 +1,721 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <string_view>
+#include <vector>
+
+#include "board/board.hpp"
+#include "engine_process.hpp"
+#include "test_support.hpp"
+
+using namespace std::chrono_literals;
+using quillmere_core::board::Board;
+using quillmere_test::EngineProcess;
+
+namespace {
+
+constexpr std::string_view STARTPOS = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+constexpr const char* FALLBACK_MESSAGE = "Search did not return root best move, engine is probably going to blunder!";
+
+// A position as the engine is given it and as the test's own board.
+struct Position {
+    std::string_view fen;
+    std::string_view moves;
+
+    std::string command() const {
+        std::string line = "position fen " + std::string(fen);
+        if (!moves.empty()) line += " moves " + std::string(moves);
+        return line;
+    }
+    Board board() const { return quillmere_test::setup(fen, moves); }
+};
+
+// What an info line written after an iteration carries.
+struct Info {
+    unsigned depth = 0;
+    std::uint64_t time = 0;
+    std::uint64_t nodes = 0;
+    std::string score;  // "cp 35" or "mate -2"
+    unsigned hashfull = 0;
+    std::vector<std::string> pv;
+};
+
+// The blank-separated words of a line; none when a word is empty (blanks
+// doubled, leading or trailing).
+std::optional<std::vector<std::string>> words_of(std::string_view line) {
+    std::vector<std::string> words;
+    while (true) {
+        const auto blank = line.find(' ');
+        words.emplace_back(line.substr(0, blank));
+        if (words.back().empty()) return std::nullopt;
+        if (blank == std::string_view::npos) return words;
+        line.remove_prefix(blank + 1);
+    }
+}
+
+bool is_number(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_move(std::string_view word) {
+    return (word.size() == 4 || (word.size() == 5 && std::string_view("nbrq").find(word[4]) != std::string_view::npos)) &&
+           word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8' && word[2] >= 'a' && word[2] <= 'h' &&
+           word[3] >= '1' && word[3] <= '8';
+}
+
+// The info line of a search: "info depth D seldepth S time T nodes N score
+// cp|mate X hashfull H tbhits B", then "pv" and its moves when there are
+// any, in exactly this order; none for any other line.
+std::optional<Info> parse_info(std::string_view line) {
+    const auto w = words_of(line);
+    if (!w || w->size() < 16 || w->size() == 17) return std::nullopt;
+    const std::pair<std::size_t, const char*> keywords[] = {{0, "info"},  {1, "depth"},     {3, "seldepth"},
+                                                            {5, "time"},  {7, "nodes"},     {9, "score"},
+                                                            {12, "hashfull"}, {14, "tbhits"}};
+    for (const auto& [index, keyword] : keywords) {
+        if ((*w)[index] != keyword) return std::nullopt;
+    }
+    for (const std::size_t index : {2, 4, 6, 8, 13, 15}) {
+        if (!is_number((*w)[index])) return std::nullopt;
+    }
+    const std::string& kind = (*w)[10];
+    const std::string& value = (*w)[11];
+    if ((kind != "cp" && kind != "mate") || !is_number(value.starts_with('-') ? value.substr(1) : value)) {
+        return std::nullopt;
+    }
+    if (w->size() > 16 && ((*w)[16] != "pv" || !std::all_of(w->begin() + 17, w->end(), is_move))) return std::nullopt;
+    return Info{static_cast<unsigned>(std::stoul((*w)[2])), std::stoull((*w)[6]), std::stoull((*w)[8]),
+                kind + " " + value, static_cast<unsigned>(std::stoul((*w)[13])),
+                std::vector<std::string>(w->begin() + std::min<std::size_t>(17, w->size()), w->end())};
+}
+
+// A score's text form: a sign, then pawns with two decimals or "M" and the
+// moves to mate.
+bool is_score_text(std::string_view text) {
+    if (text.size() < 2 || (text[0] != '+' && text[0] != '-')) return false;
+    text.remove_prefix(1);
+    if (text[0] == 'M') return is_number(text.substr(1));
+    const auto point = text.find('.');
+    return point != std::string_view::npos && text.size() - point == 3 && is_number(text.substr(0, point)) &&
+           is_number(text.substr(point + 1));
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& w : words) text += " " + w;
+    return text;
+}
+
+// One search's output: its info lines, the final one last, and the move of
+// its bestmove line (empty when none came).
+struct Search {
+    std::vector<Info> infos;
+    std::string bestmove;
+
+    // The final info line; an empty one when there was none (already a
+    // failure where the lines were read).
+    const Info& last() const {
+        static const Info none;
+        return infos.empty() ? none : infos.back();
+    }
+};
+
+// Reads standard output up to the next bestmove; every line before it must
+// be an info line.
+Search read_search(EngineProcess& engine, EngineProcess::Duration timeout = 20s) {
+    Search search;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        const auto left = std::chrono::duration_cast<EngineProcess::Duration>(deadline - std::chrono::steady_clock::now());
+        const auto line = engine.read_line(std::max(left, EngineProcess::Duration{0}));
+        if (!line) {
+            ADD_FAILURE() << "no bestmove within " << timeout.count() << " ms";
+            return search;
+        }
+        if (line->starts_with("bestmove ")) {
+            search.bestmove = line->substr(9);
+            if (search.infos.empty()) ADD_FAILURE() << "no info line before " << *line;
+            return search;
+        }
+        if (const auto info = parse_info(*line)) {
+            search.infos.push_back(*info);
+        } else {
+            ADD_FAILURE() << "not a search info line: " << *line;
+        }
+    }
+}
+
+// Everything written up to the answer to isready: the lines of one search
+// and the other replies, each in order.
+struct Replies {
+    Search search;
+    std::vector<std::string> others;
+    std::size_t before_bestmove = 0;  // how many of the others came before the bestmove
+
+    // Whether a reply starting with the prefix came, and after the bestmove.
+    bool after_bestmove(std::string_view prefix) const {
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            if (others[i].starts_with(prefix)) return i >= before_bestmove;
+        }
+        return false;
+    }
+};
+
+Replies replies_until_ready(EngineProcess& engine) {
+    engine.send("isready");
+    auto lines = engine.read_until("readyok");
+    if (lines.empty()) ADD_FAILURE() << "no readyok";
+    Replies replies;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].starts_with("bestmove ")) {
+            if (!replies.search.bestmove.empty()) ADD_FAILURE() << "a second " << lines[i];
+            replies.search.bestmove = lines[i].substr(9);
+            replies.before_bestmove = replies.others.size();
+        } else if (const auto info = parse_info(lines[i])) {
+            replies.search.infos.push_back(*info);
+        } else {
+            replies.others.push_back(lines[i]);
+        }
+    }
+    if (replies.search.bestmove.empty()) ADD_FAILURE() << "no bestmove before readyok";
+    return replies;
+}
+
+// Nothing is written before the answer to isready.
+void expect_quiet(EngineProcess& engine) {
+    engine.send("isready");
+    EXPECT_EQ(engine.read_until("readyok"), std::vector<std::string>{"readyok"});
+}
+
+// Whether the moves can be played one after the other from the board.
+bool playable(Board board, const std::vector<std::string>& moves) {
+    return std::all_of(moves.begin(), moves.end(), [&](const std::string& m) { return bool(board.push_uci(m)); });
+}
+
+// The engine quits with status 0 and has written nothing more on standard
+// error (no diagnostics, no sanitizer report).
+void expect_clean_quit(EngineProcess& engine) {
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+    EXPECT_EQ(engine.read_all_errors(), "");
+}
+
+// Sends the go command and then `then` (one or more lines): in the same
+// write, or once the search has reported its first iteration and so surely
+// runs.
+void during_search(EngineProcess& engine, const std::string& go, bool at_once, const std::string& then) {
+    if (at_once) {
+        engine.send_raw(go + "\n" + then + "\n");
+        return;
+    }
+    engine.send(go);
+    const auto first = engine.read_line();
+    EXPECT_TRUE(first && parse_info(*first)) << first.value_or("<nothing>");
+    engine.send(then);
+}
+
+struct BenchLine {
+    std::uint64_t nodes = 0;
+    std::uint64_t ms = 0;
+    std::uint64_t nps = 0;
+};
+
+// A benchmark line that reads like the pattern, where "#" stands for a
+// number and "nodes", "time" and "nps" name the number before or after
+// them; checked for its arithmetic: nodes per second from the
+// milliseconds, or from the nanoseconds when the total is below one
+// millisecond.
+std::optional<BenchLine> parse_bench(const std::string& line, std::string_view pattern) {
+    const auto words = words_of(line);
+    const auto expected = words_of(pattern);
+    if (!words || words->size() != expected->size()) {
+        ADD_FAILURE() << "not a bench line: " << line;
+        return std::nullopt;
+    }
+    std::vector<std::uint64_t> numbers;
+    for (std::size_t i = 0; i < words->size(); ++i) {
+        const bool number = (*expected)[i] == "#";
+        if (number ? !is_number((*words)[i]) : (*words)[i] != (*expected)[i]) {
+            ADD_FAILURE() << "not a bench line: " << line;
+            return std::nullopt;
+        }
+        if (number) numbers.push_back(std::stoull((*words)[i]));
+    }
+    // Both forms give the nodes first; the console line then has the time,
+    // the command-line summary the speed.
+    const bool console = pattern.starts_with("info");
+    const BenchLine bench{numbers[0], numbers[console ? 1 : 2], numbers[console ? 2 : 1]};
+    if (bench.ms > 0) {
+        EXPECT_EQ(bench.nps, bench.nodes * 1000 / bench.ms) << line;
+    } else {
+        EXPECT_GE(bench.nps, bench.nodes * 1000) << line;
+    }
+    return bench;
+}
+
+constexpr std::string_view CONSOLE_BENCH = "info string nodes # time # nps #";
+constexpr std::string_view COMMAND_LINE_BENCH = "# nodes # nps # time";
+
+// Searches in debug and sanitizer builds are many times slower.
+constexpr auto BENCH_TIMEOUT = quillmere_test::SLOW_BUILD ? 300'000ms : 60'000ms;
+
+}  // namespace
+
+TEST(ThreadedSearchCommands, GoDepthReportsEachIterationInOrder) {
+    struct Case {
+        Position position;
+        unsigned depth;
+    };
+    const Case cases[] = {
+        {{STARTPOS, ""}, 1},
+        {{STARTPOS, ""}, 5},
+        {{STARTPOS, "e2e4 c7c5 g1f3"}, 3},
+        {{"r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10", ""}, 4},
+        {{"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", ""}, 4},
+    };
+    EngineProcess engine(QUILLMERE_BINARY);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position.command() + " / depth " + std::to_string(c.depth));
+        engine.send(c.position.command());
+        engine.send("go depth " + std::to_string(c.depth));
+        const Search search = read_search(engine);
+        ASSERT_FALSE(search.bestmove.empty());
+
+        // A line for each iteration but the last, whose score is not used;
+        // then the final line with the depth reached and the score of the
+        // iteration before it. A depth limit of 1 still runs depth 2.
+        const unsigned final_depth = std::max(c.depth, 2u);
+        ASSERT_EQ(search.infos.size(), final_depth);
+        for (std::size_t i = 0; i < search.infos.size(); ++i) {
+            const Info& info = search.infos[i];
+            EXPECT_EQ(info.depth, i + 1);
+            EXPECT_LE(info.hashfull, 1000u);
+            EXPECT_TRUE(playable(c.position.board(), info.pv)) << joined(info.pv);
+            if (i > 0) {
+                EXPECT_GE(info.nodes, search.infos[i - 1].nodes);
+            }
+        }
+        EXPECT_EQ(search.last().score, search.infos[final_depth - 2].score);
+        ASSERT_FALSE(search.last().pv.empty());
+        EXPECT_EQ(search.last().pv.front(), search.bestmove);
+        EXPECT_TRUE(playable(c.position.board(), {search.bestmove}));
+    }
+    expect_clean_quit(engine);
+}
+
+TEST(ThreadedSearchCommands, LimitsEndTheSearchByThemselves) {
+    constexpr auto ANY = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        Position position;
+        const char* go;
+        std::uint64_t min_ms, max_ms;  // of the final info line
+        std::uint64_t min_nodes, max_nodes;
+    };
+    const Case cases[] = {
+        {{STARTPOS, ""}, "go nodes 5000", 0, ANY, 5000, 5999},
+        {{STARTPOS, ""}, "go movetime 200", 150, ANY, 0, ANY},
+        // No moves to go given as 0: an ordinary clock of one second.
+        {{STARTPOS, ""}, "go movestogo 0 wtime 1000 btime 1000", 0, 999, 0, ANY},
+        // Black to move thinks on Black's clock, not on White's 100 ms.
+        {{STARTPOS, "e2e4"}, "go wtime 100 btime 3000", 50, 2999, 0, ANY},
+    };
+    EngineProcess engine(QUILLMERE_BINARY);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        engine.send(c.position.command());
+        engine.send(c.go);
+        const Search search = read_search(engine);
+        ASSERT_FALSE(search.bestmove.empty());
+        EXPECT_TRUE(playable(c.position.board(), {search.bestmove}));
+        EXPECT_GE(search.last().time, c.min_ms);
+        EXPECT_LE(search.last().time, c.max_ms);
+        EXPECT_GE(search.last().nodes, c.min_nodes);
+        EXPECT_LE(search.last().nodes, c.max_nodes);
+    }
+    expect_clean_quit(engine);
+}
+
+TEST(ThreadedSearchCommands, UnlimitedSearchesRunUntilStop) {
+    for (const char* go : {"go infinite", "go", "go ponder"}) {
+        SCOPED_TRACE(go);
+        EngineProcess engine(QUILLMERE_BINARY);
+        engine.send("stop");  // no search yet: nothing happens
+        expect_quiet(engine);
+
+        engine.send(go);
+        // Answered while the search runs, without waiting for it.
+        for (auto [command, reply] : {std::pair{"isready", "readyok"}, std::pair{"eval", "+0.00"}}) {
+            engine.send(command);
+            std::optional<std::string> line;
+            while ((line = engine.read_line()) && parse_info(*line)) {
+            }
+            EXPECT_EQ(line, reply) << command;
+        }
+        engine.send("stop");
+        const Search search = read_search(engine);
+        EXPECT_TRUE(playable(Board::starting_position(), {search.bestmove})) << search.bestmove;
+        expect_quiet(engine);
+        expect_clean_quit(engine);
+    }
+}
+
+TEST(ThreadedSearchCommands, MateEndsTheDeepeningEarly) {
+    struct Case {
+        const char* fen;
+        const char* bestmove;
+        const char* score;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", "mate 1"},
+        {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", "a8a1", "mate 1"},
+        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", "a8b8", "mate -1"},  // the only move, then Rh8#
+    };
+    EngineProcess engine(QUILLMERE_BINARY);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        engine.send(std::string("position fen ") + c.fen);
+        engine.send("go depth 20");
+        const Search search = read_search(engine);
+        ASSERT_FALSE(search.bestmove.empty());
+        EXPECT_EQ(search.bestmove, c.bestmove);
+        EXPECT_EQ(search.last().score, c.score);
+        EXPECT_LT(search.last().depth, 20u);  // ended by the mate, not by the depth limit
+    }
+    expect_clean_quit(engine);
+}
+
+TEST(ThreadedSearchCommands, RootWithoutLegalMovesAnswersTheNullMove) {
+    struct Case {
+        const char* fen;
+        const char* score;
+    };
+    const Case cases[] = {
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "mate 0"},  // checkmated
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "cp 0"},    // stalemated
+    };
+    EngineProcess engine(QUILLMERE_BINARY);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        engine.send(std::string("position fen ") + c.fen);
+        engine.send("go depth 3");
+        const Search search = read_search(engine);
+        EXPECT_EQ(search.bestmove, "0000");
+        for (const Info& info : search.infos) {
+            EXPECT_EQ(info.score, c.score);
+            EXPECT_TRUE(info.pv.empty());
+        }
+        EXPECT_EQ(engine.read_error_line(), FALLBACK_MESSAGE);
+        EXPECT_EQ(engine.read_error_line(), "Engine did not return a move!");
+    }
+    expect_clean_quit(engine);
+}
+
+TEST(ThreadedSearchCommands, DrawnRootFallsBackToTheFirstLegalMove) {
+    const Position cases[] = {
+        {STARTPOS, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8"},  // the start position a third time
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 100 80", ""},           // fifty moves without capture or pawn move
+    };
+    EngineProcess engine(QUILLMERE_BINARY);
+    for (const auto& position : cases) {
+        SCOPED_TRACE(position.command());
+        engine.send(position.command());
+        engine.send("go depth 3");
+        const Search search = read_search(engine);
+        const auto legal = position.board().legal_moves();
+        ASSERT_FALSE(legal.empty());
+        EXPECT_EQ(search.bestmove, quillmere_core::board::to_string(legal[0].to_uci()));
+        for (const Info& info : search.infos) EXPECT_EQ(info.score, "cp 0");
+        EXPECT_EQ(engine.read_error_line(), FALLBACK_MESSAGE);
+    }
+    expect_clean_quit(engine);
+}
+
+TEST(SearchCommands, InspectionBeforeAnySearchFindsNothing) {
+    EngineProcess engine(QUILLMERE_BINARY);
+    for (const Position position : {Position{STARTPOS, ""}, Position{STARTPOS, "e2e4"}}) {
+        engine.send(position.command());
+        engine.send("ttentry");
+        engine.send("getpv");
+        const std::string hash = quillmere_core::board::debug_string(position.board().zobrist_hash);
+        EXPECT_EQ(engine.sync(), (std::vector<std::string>{"TT entry for " + hash + ":", "<none>", "PV:"}));
+    }
+    expect_clean_quit(engine);
+}
+
+TEST(ThreadedSearchCommands, InspectionAfterASearchShowsItsResult) {
+    const Position position{STARTPOS, "e2e4"};
+    EngineProcess engine(QUILLMERE_BINARY);
+    engine.send(position.command());
+    engine.send("go depth 4");
+    const Search search = read_search(engine);
+    ASSERT_FALSE(search.bestmove.empty());
+
+    engine.send("ttentry");
+    const auto entry = engine.sync();
+    ASSERT_EQ(entry.size(), 4u);
+    EXPECT_EQ(entry[0], "TT entry for " + quillmere_core::board::debug_string(position.board().zobrist_hash) + ":");
+    EXPECT_EQ(entry[1], "depth=4");
+    const auto score = words_of(entry[2]);
+    ASSERT_TRUE(score && score->size() == 2) << entry[2];
+    EXPECT_TRUE((*score)[0].starts_with("score=") && is_score_text((*score)[0].substr(6))) << entry[2];
+    EXPECT_TRUE((*score)[1] == "Exact" || (*score)[1] == "Lowerbound" || (*score)[1] == "Upperbound") << entry[2];
+    EXPECT_EQ(entry[3], "best_move=" + search.bestmove);
+
+    // The line the final info showed, still in the table.
+    engine.send("getpv");
+    EXPECT_EQ(engine.sync(), (std::vector<std::string>{"PV:" + joined(search.last().pv)}));
+
+    // makemove without a move plays the table's move.
+    engine.send("makemove");
+    engine.send("d");
+    const auto shown = engine.sync();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.front(), "Using best move from TT: " + search.bestmove);
+    Board after = position.board();
+    ASSERT_TRUE(after.push_uci(search.bestmove));
+    EXPECT_EQ(shown[shown.size() - 2], "FEN: " + after.fen());
+    engine.send("undomove");
+    EXPECT_EQ(engine.sync(), (std::vector<std::string>{"Undid move " + search.bestmove}));
+    expect_clean_quit(engine);
+}
+
+TEST(ThreadedSearchCommands, CommandsNeedingTheTablesStopAnUnlimitedSearchFirst) {
+    struct Case {
+        const char* command;
+        const char* answer;  // how the line that needs the tables starts; empty for a silent command
+    };
+    const Case cases[] = {
+        {"getpv", "PV:"},
+        {"ttentry", "depth="},  // the entry stored by the stopped search
+        {"makemove", "Using best move from TT: "},
+        {"setoption name Hash value 16", ""},
+        {"bench depth 1", "info string nodes "},
+    };
+    for (const bool at_once : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.command) + (at_once ? " right after go" : " once the search runs"));
+            EngineProcess engine(QUILLMERE_BINARY);
+            engine.send("setoption name Hash value 1");  // quick to clear for the bench
+            during_search(engine, "go infinite", at_once, c.command);
+            const Replies replies = replies_until_ready(engine);
+            EXPECT_TRUE(playable(Board::starting_position(), {replies.search.bestmove})) << replies.search.bestmove;
+            if (*c.answer) {
+                EXPECT_TRUE(replies.after_bestmove(c.answer)) << joined(replies.others);
+            } else {
+                EXPECT_TRUE(replies.others.empty()) << joined(replies.others);
+            }
+            expect_clean_quit(engine);
+        }
+    }
+}
+
+TEST(ThreadedSearchCommands, CommandsNeedingTheTablesWaitForALimitedSearch) {
+    for (const bool at_once : {false, true}) {
+        SCOPED_TRACE(at_once ? "right after go" : "once the search runs");
+        EngineProcess engine(QUILLMERE_BINARY);
+        // The search runs to its depth, then its line is shown.
+        during_search(engine, "go depth 5", at_once, "getpv");
+        const Replies deep = replies_until_ready(engine);
+        EXPECT_EQ(deep.search.last().depth, 5u);
+        EXPECT_EQ(deep.before_bestmove, 0u);
+        EXPECT_EQ(deep.others, std::vector<std::string>{"PV:" + joined(deep.search.last().pv)});
+
+        // The search thinks for its whole time, then its move is played.
+        during_search(engine, "go movetime 300", at_once, "makemove");
+        const Replies timed = replies_until_ready(engine);
+        EXPECT_GE(timed.search.last().time, 250u);
+        EXPECT_EQ(timed.before_bestmove, 0u);
+        ASSERT_EQ(timed.others.size(), 1u);
+        EXPECT_TRUE(timed.others[0].starts_with("Using best move from TT: ")) << timed.others[0];
+        expect_clean_quit(engine);
+    }
+}
+
+TEST(ThreadedSearchCommands, UciNewGameStopsTheSearchThenClearsEverything) {
+    for (const bool at_once : {false, true}) {
+        SCOPED_TRACE(at_once ? "right after go" : "once the search runs");
+        const Position position{STARTPOS, "e2e4"};
+        EngineProcess engine(QUILLMERE_BINARY);
+        engine.send(position.command());
+        during_search(engine, "go infinite", at_once, "ucinewgame\nd\n" + position.command() + "\nttentry");
+        const Replies replies = replies_until_ready(engine);
+        EXPECT_TRUE(playable(position.board(), {replies.search.bestmove})) << replies.search.bestmove;
+        EXPECT_EQ(replies.before_bestmove, 0u);
+        // The 23 lines of d, then the two of ttentry.
+        ASSERT_EQ(replies.others.size(), 25u) << joined(replies.others);
+        EXPECT_EQ(replies.others[21], "FEN: " + std::string(STARTPOS));  // the board is the start position again
+        EXPECT_EQ(replies.others[24], "<none>");                         // nothing of the stopped search is kept
+        expect_clean_quit(engine);
+    }
+}
+
+TEST(ThreadedSearchCommands, SecondGoWaitsForTheFirst) {
+    EngineProcess engine(QUILLMERE_BINARY);
+    engine.send_raw("go movetime 300\ngo depth 2\n");
+    const Search first = read_search(engine);
+    EXPECT_GE(first.last().time, 250u);  // not cut short by the second go
+    const Search second = read_search(engine);
+    EXPECT_EQ(second.last().depth, 2u);
+    expect_quiet(engine);
+    expect_clean_quit(engine);
+}
+
+TEST(ThreadedSearchCommands, StopEndsEverySearchStarted) {
+    EngineProcess engine(QUILLMERE_BINARY);
+    engine.send_raw("go infinite\ngo infinite\nstop\n");
+    for (int n = 0; n < 2; ++n) {
+        const Search search = read_search(engine);
+        EXPECT_TRUE(playable(Board::starting_position(), {search.bestmove})) << search.bestmove;
+    }
+    expect_quiet(engine);
+    expect_clean_quit(engine);
+}
+
+TEST(ThreadedSearchCommands, QuitOrEndOfInputDuringASearchEndsTheProgram) {
+    struct Case {
+        const char* searches;
+        bool quit;  // else the input ends
+    };
+    const Case cases[] = {
+        {"go infinite", true},
+        {"go infinite", false},
+        {"go infinite\ngo infinite", true},
+        {"go movetime 100000", false},
+        {"go depth 200", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.searches) + (c.quit ? " / quit" : " / end of input"));
+        EngineProcess engine(QUILLMERE_BINARY);
+        engine.send(c.searches);
+        const auto first = engine.read_line();
+        EXPECT_TRUE(first && parse_info(*first)) << first.value_or("<nothing>");
+        if (c.quit) {
+            engine.send("quit");
+        } else {
+            engine.close_input();
+        }
+        EXPECT_EQ(engine.wait(5'000ms), 0);
+        EXPECT_EQ(engine.read_all_errors(), "");
+    }
+}
+
+TEST(SearchCommands, SetOptionHashRefusesBadValues) {
+    struct Case {
+        const char* line;
+        const char* error;  // empty: accepted or ignored, silently
+    };
+    const Case cases[] = {
+        {"setoption name Hash", "Could not parse None as usize"},
+        {"setoption name Hash value 12x", R"(Could not parse Some("12x") as usize)"},
+        {R"(setoption name Hash value 4"2\x)", R"(Could not parse Some("4\"2\\x") as usize)"},
+        {"setoption name Hash value 1\t2", R"(Could not parse Some("1\t2") as usize)"},
+        {"setoption name Hash value 7\x01", R"(Could not parse Some("7\u{1}") as usize)"},
+        {"setoption name Hash value -5", R"(Could not parse Some("-5") as usize)"},
+        {"setoption name Hash value 99999999999999999999", R"(Could not parse Some("99999999999999999999") as usize)"},
+        {"setoption name Hash value 0", "Invalid value for Hash: 0 (min=1, max=131072)"},
+        {"setoption name Hash value 131073", "Invalid value for Hash: 131073 (min=1, max=131072)"},
+        {"setoption name Hash value 18446744073709551615",
+         "Invalid value for Hash: 18446744073709551615 (min=1, max=131072)"},
+        {"setoption name hash value 0", ""},
+        {"setoption name Threads value 4", ""},
+        {"setoption name Hash value 1", ""},
+        {"setoption name Hash value +16", ""},
+        {"setoption name Hash value 64", ""},
+    };
+    EngineProcess engine(QUILLMERE_BINARY);
+    for (const auto& c : cases) {
+        engine.send(c.line);
+        if (*c.error) {
+            EXPECT_EQ(engine.read_error_line(), c.error) << c.line;
+        }
+    }
+    expect_quiet(engine);
+    expect_clean_quit(engine);  // and the silent ones wrote no error
+}
+
+TEST(ThreadedSearchCommands, HashOptionResizesTheTable) {
+    // The same search fills a measurable share of a 1 MB table but not of
+    // the 32 MB default, so its hashfull tells which table it used.
+    struct Case {
+        std::vector<std::string> values;
+        bool small_table;
+        int refused;  // values answered with an error
+    };
+    const Case cases[] = {
+        {{}, false, 0},
+        {{"1"}, true, 0},
+        {{"1", "0"}, true, 1},  // a refused value keeps the table
+        {{"1", "12x"}, true, 1},
+        {{"1", "32"}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.values));
+        EngineProcess engine(QUILLMERE_BINARY);
+        for (const auto& value : c.values) engine.send("setoption name Hash value " + value);
+        engine.send("setoption name hash value 1");  // not the option's name
+        engine.send("go depth 7");
+        const Search search = read_search(engine);
+        ASSERT_FALSE(search.bestmove.empty());
+        if (c.small_table) {
+            EXPECT_GT(search.last().hashfull, 0u);
+        } else {
+            EXPECT_EQ(search.last().hashfull, 0u);
+        }
+        for (int i = 0; i < c.refused; ++i) EXPECT_TRUE(engine.read_error_line());
+        expect_clean_quit(engine);
+    }
+}
+
+TEST(Bench, ConsoleBenchPrintsOneReproducibleLine) {
+    EngineProcess engine(QUILLMERE_BINARY);
+    std::optional<std::uint64_t> nodes;
+    // Depths 0 and 1 still run the second iteration, so all count alike.
+    for (const char* command : {"bench depth 2", "bench depth 2", "bench depth 1", "bench depth 0"}) {
+        engine.send(command);
+        const auto line = engine.read_line(BENCH_TIMEOUT);
+        ASSERT_TRUE(line) << command;
+        const auto bench = parse_bench(*line, CONSOLE_BENCH);
+        ASSERT_TRUE(bench);
+        EXPECT_GT(bench->nodes, 0u);
+        if (nodes) {
+            EXPECT_EQ(bench->nodes, *nodes) << command;
+        }
+        nodes = bench->nodes;
+    }
+    expect_quiet(engine);
+    expect_clean_quit(engine);
+}
+
+TEST(Bench, CommandLineBenchMatchesTheConsoleBench) {
+    EngineProcess tool(QUILLMERE_BINARY, {"bench"});  // standard input stays open: it is not read
+    const std::string output = tool.read_all_output(BENCH_TIMEOUT);
+    EXPECT_EQ(tool.wait(), 0);
+    EXPECT_EQ(tool.read_all_errors(), "");
+    ASSERT_TRUE(output.ends_with("\n")) << output;
+    ASSERT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    const auto summary = parse_bench(output.substr(0, output.size() - 1), COMMAND_LINE_BENCH);
+    ASSERT_TRUE(summary);
+
+    // The console bench without a depth searches as deep.
+    EngineProcess engine(QUILLMERE_BINARY);
+    engine.send("bench");
+    const auto line = engine.read_line(BENCH_TIMEOUT);
+    ASSERT_TRUE(line);
+    const auto console = parse_bench(*line, CONSOLE_BENCH);
+    ASSERT_TRUE(console);
+    EXPECT_EQ(console->nodes, summary->nodes);
+    expect_clean_quit(engine);
+}
+
+TEST(Bench, BenchWithFurtherArgumentsRunsTheCommandLoop) {
+    EngineProcess engine(QUILLMERE_BINARY, {"bench", "extra"});
+    expect_quiet(engine);
+    expect_clean_quit(engine);
+}
