@@ -251,8 +251,10 @@ private:
     }
 
     bool handle(const UCIMessage::TTEntry&) {
-        write_line("TT entry for " + quillmere_core::board::debug_string(board_.zobrist_hash) + ":");
+        // Looked up first, so that the lines of a search it waits for do not
+        // come between the two lines.
         const auto entry = engine_.get_tt_entry(board_);
+        write_line("TT entry for " + quillmere_core::board::debug_string(board_.zobrist_hash) + ":");
         write_line(entry ? quillmere_engine::transposition_table::to_string(*entry) : "<none>");
         return true;
     }
