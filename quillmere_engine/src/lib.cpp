@@ -28,7 +28,7 @@ Engine::Shared::Turn::~Turn() {
     shared_.turn_changed_.notify_all();
 }
 
-Engine::Engine() : abort_flag_(std::make_shared<SearchState>()), persistent_(std::make_shared<Shared>()) {}
+Engine::Engine() : persistent_(std::make_shared<Shared>()) {}
 
 Engine::~Engine() { abort_search(); }
 
@@ -38,7 +38,6 @@ void Engine::start_search(const Board& board, const SearchLimits& limits,
     auto state = std::make_shared<SearchState>();
     state->unlimited = limits.unlimited();
     searches_.push_back(state);
-    abort_flag_ = state;
 
     const std::uint64_t ticket = persistent_->take_ticket();
     try {
@@ -64,7 +63,6 @@ void Engine::abort_search() {
     for (const auto& search : searches_) {
         search->stop.store(true);
     }
-    abort_flag_->stop.store(true);
 }
 
 void Engine::stop_unlimited_searches() {

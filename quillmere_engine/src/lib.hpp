@@ -120,8 +120,8 @@ private:
     // that only `stop` can end is stopped, so that nothing waits forever.
     void stop_unlimited_searches();
 
-    std::vector<std::shared_ptr<SearchState>> searches_;  // started, maybe finished
-    std::shared_ptr<SearchState> abort_flag_;             // the most recent search
+    // The searches started and not known to be finished, oldest first.
+    std::vector<std::shared_ptr<SearchState>> searches_;
     std::shared_ptr<Shared> persistent_;
 };
 
