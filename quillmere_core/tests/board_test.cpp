@@ -9,6 +9,7 @@
 
 #include "board/board.hpp"
 #include "board/castling.hpp"
+#include "board/fen.hpp"
 #include "board/move_repr.hpp"
 #include "board/zobrist.hpp"
 #include "test_positions.hpp"
@@ -149,10 +150,34 @@ INSTANTIATE_TEST_SUITE_P(
                     RightsCase{"r3k2r/8/8/8/8/8/6B1/R3K2R w KQkq - 0 1", "g2a8", "KQk"},  // a8 rook taken
                     RightsCase{CASTLING_FEN, "a1a8", "Kk"},                    // both corners at once
                     RightsCase{"r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq - 0 1", "g2h1", "Qkq"},
-                    RightsCase{"r3k2r/8/8/8/8/8/8/R2RK2R w KQkq - 0 1", "d1d5", "KQkq"},  // rook not from a corner
-                    RightsCase{"4k3/8/8/8/8/8/8/r1N1K2R b KQ - 0 1", "a1a5", "K"},  // the corner decides, not the colour
-                    RightsCase{"4k2n/8/8/8/8/8/8/4K2R w Kk - 0 1", "h1h8", "k"},        // a knight taken on h8
-                    RightsCase{"4k3/8/8/8/8/8/8/R3K2N w KQ - 0 1", "h1g3", "KQ"}));     // a knight leaving h1
+                    RightsCase{"r3k2r/8/8/8/8/8/8/R2RK2R w KQkq - 0 1", "d1d5", "KQkq"}));  // rook not from a corner
+
+// A rook of either colour leaving or taken on a corner gives up that
+// corner's right, and nothing else does. The FEN reader drops a right whose
+// own rook is not on its corner, so these boards are built from squares.
+TEST(BoardCastlingRights, TheCornerAndThePieceTypeDecide) {
+    struct Case {
+        const char* placement;
+        Color to_move;
+        Castling rights;
+        const char* move;
+        const char* rights_after;
+    };
+    const Castling white_and_black_kingside = Castling::WHITE_KINGSIDE | Castling::BLACK_KINGSIDE;
+    for (const Case& c : {// a black rook leaving a1
+                          Case{"4k3/8/8/8/8/8/8/r1N1K2R", Color::Black, Castling::WHITE, "a1a5", "K"},
+                          // a knight taken on h8
+                          Case{"4k2n/8/8/8/8/8/8/4K2R", Color::White, white_and_black_kingside, "h1h8", "k"},
+                          // a knight leaving h1
+                          Case{"4k3/8/8/8/8/8/8/R3K2N", Color::White, Castling::WHITE, "h1g3", "KQ"}}) {
+        SCOPED_TRACE(c.move);
+        const auto squares = parse_placement(c.placement);
+        ASSERT_TRUE(squares);
+        Board board = Board::from_squares(*squares, c.to_move, c.rights, std::nullopt, 0, 1);
+        push(board, c.move);
+        EXPECT_EQ(board.castling.as_fen_str(), c.rights_after);
+    }
+}
 
 TEST(BoardMoves, GetMoveMatchesCastlingBothWays) {
     const Board board = parse_fen_or_die(CASTLING_FEN);

@@ -243,8 +243,32 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{with_fields("w", "KQkq", "-", "007", "0"), with_fields("w", "KQkq", "-", "7", "0")},
         AcceptedCase{"4k3/44/800/8/17/71/2222/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
         AcceptedCase{"4k3/8/8/8/8/8/8/P3K2p w - - 0 1", "4k3/8/8/8/8/8/8/P3K2p w - - 0 1"},
-        // Rights are not checked against the pieces.
-        AcceptedCase{"4k3/8/8/8/8/8/8/6K1 b KQkq - 0 1", "4k3/8/8/8/8/8/8/6K1 b KQkq - 0 1"}));
+        // Rights the pieces do not back are dropped: the king must stand on
+        // its starting square and the rook on its corner.
+        AcceptedCase{"4k3/8/8/8/8/8/8/6K1 b KQkq - 0 1", "4k3/8/8/8/8/8/8/6K1 b - - 0 1"},
+        AcceptedCase{"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", "4k3/8/8/8/8/8/8/4K1R1 w - - 0 1"},
+        AcceptedCase{"r3k2r/8/8/8/8/8/8/R3K1R1 w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K1R1 w Qkq - 0 1"},
+        AcceptedCase{"r3k2r/8/8/8/8/8/8/1R2K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/1R2K2R w Kkq - 0 1"},
+        AcceptedCase{"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R2K3R w kq - 0 1"},
+        AcceptedCase{"r3k1r1/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "r3k1r1/8/8/8/8/8/8/R3K2R b KQq - 0 1"},
+        AcceptedCase{"1r2k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "1r2k2r/8/8/8/8/8/8/R3K2R b KQk - 0 1"},
+        AcceptedCase{"r4k1r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "r4k1r/8/8/8/8/8/8/R3K2R b KQ - 0 1"},
+        // A rook of the other colour on the corner backs nothing.
+        AcceptedCase{"r3k1nR/8/8/8/8/8/8/R3K1Nr w KQkq - 0 1", "r3k1nR/8/8/8/8/8/8/R3K1Nr w Qq - 0 1"},
+        // Backed rights are kept.
+        AcceptedCase{"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1"}));
+
+// A right the pieces did not back when it was read must not become usable
+// once they get there, and the hash counts only the rights held.
+TEST(FenReader, UnbackedCastlingRightsCannotBeUsedLater) {
+    Board board = parse_fen_or_die("4k3/8/8/8/8/8/8/4K1R1 w K - 0 1");
+    EXPECT_EQ(board, parse_fen_or_die("4k3/8/8/8/8/8/8/4K1R1 w - - 0 1"));
+    ASSERT_TRUE(board.push_uci("g1h1"));
+    ASSERT_TRUE(board.push_uci("e8d8"));
+    const Board before = board;
+    EXPECT_FALSE(board.push_uci("e1g1"));
+    EXPECT_EQ(board, before);
+}
 
 // Any named en passant square enters the hash by its file.
 TEST(FenReader, EnPassantSquareEntersTheHash) {
