@@ -13,6 +13,7 @@
 #include "board/move_repr.hpp"
 #include "board/zobrist.hpp"
 #include "test_positions.hpp"
+#include "test_support.hpp"
 
 using namespace quillmere_core::board;
 using quillmere_test::parse_fen_or_die;
@@ -61,7 +62,7 @@ TEST(BoardMoves, PushAndPopRestoreTheStart) {
                   ZobristHash::piece(Piece::WhitePawn, Square::E4) ^ ZobristHash::color(Color::Black) ^
                   ZobristHash::en_passant(Square::E3));
     ASSERT_EQ(board.history.size(), 1u);
-    EXPECT_EQ(board.history[0], (HistoryEntry{start.zobrist_hash, e4, 0, Castling::ALL, std::nullopt}));
+    EXPECT_EQ(board.history[0], (HistoryEntry{start.zobrist_hash, e4, 0, 1, Castling::ALL, std::nullopt}));
 
     const Move e5 = push(board, "e7e5");
     EXPECT_EQ(board.to_move, Color::White);
@@ -115,6 +116,33 @@ TEST(BoardMoves, Clocks) {
     board.pop_move();
     EXPECT_EQ(board.halfmove_clock, 0u);
     EXPECT_EQ(board.fullmove_number, 11u);
+}
+
+// Clocks that a FEN starts at their largest value stay there instead of
+// wrapping around to 0, and taking the moves back restores them exactly.
+TEST(BoardMoves, ClocksStopAtTheirLargestValue) {
+    constexpr std::uint32_t MAX = 4294967295;
+    struct Case {
+        const char* fen;
+        const char* moves;  // "0000" passes
+        std::uint32_t halfmove_clock;
+        std::uint32_t fullmove_number;
+    };
+    for (const Case& c : {Case{"4k3/8/8/8/8/8/8/4K1N1 b - - 4294967295 4294967295", "e8d8", MAX, MAX},
+                          Case{"4k3/8/8/8/8/8/8/4K1N1 b - - 4294967295 4294967295", "0000", MAX, MAX},
+                          Case{"4k3/8/8/8/8/8/8/4K1N1 w - - 4294967294 4294967294", "g1f3 e8d8", MAX, MAX},
+                          Case{"4k3/8/8/8/8/8/8/4K1N1 w - - 4294967294 4294967294", "0000 0000 0000", MAX, MAX},
+                          Case{"4k3/8/8/8/8/8/4P3/4K3 b - - 0 4294967295", "e8d8 e2e4", 0, MAX}}) {
+        SCOPED_TRACE(std::string(c.fen) + " then " + c.moves);
+        const Board start = parse_fen_or_die(c.fen);
+        Board board = quillmere_test::setup(c.fen, c.moves);
+        EXPECT_EQ(board.halfmove_clock, c.halfmove_clock);
+        EXPECT_EQ(board.fullmove_number, c.fullmove_number);
+        while (!board.history.empty()) {
+            board.pop_move();
+        }
+        EXPECT_EQ(board, start);
+    }
 }
 
 struct RightsCase {
@@ -268,7 +296,7 @@ TEST(BoardMoves, NullMove) {
                                             ZobristHash::en_passant(Square::E3));
     ASSERT_EQ(board.history.size(), 2u);
     EXPECT_EQ(board.history.back(),
-              (HistoryEntry{before.zobrist_hash, OptionalMove(), 0, Castling::ALL, Square::E3}));
+              (HistoryEntry{before.zobrist_hash, OptionalMove(), 0, 1, Castling::ALL, Square::E3}));
 
     EXPECT_EQ(board.pop_move(), OptionalMove());
     EXPECT_EQ(board, before);
