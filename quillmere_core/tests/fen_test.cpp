@@ -84,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"4k3/8/8/9/8/8/8/4K3 w - - 0 1", "Expected 8 squares on rank 4 but found 9"},
         ErrorCase{"4k3/8/8/08/0/8/8/4K3 w - - 0 1", "Expected 8 squares on rank 3 but found 0"},
         ErrorCase{"4k3/8/8/8/8/8/8/4K3K w - - 0 1", "Expected 8 squares on rank 0 but found 9"},
+        // Reading stops as soon as a rank passes eight squares.
+        ErrorCase{"4k3/8/8/99/8/8/8/4K3 w - - 0 1", "Expected 8 squares on rank 4 but found 9"},
+        ErrorCase{"4k3/8/8/8/8/8/8/4K3Kx w - - 0 1", "Expected 8 squares on rank 0 but found 9"},
+        ErrorCase{"4k3/8/8/8/8/8/8/4K39 w - - 0 1", "Expected 8 squares on rank 0 but found 17"},
         ErrorCase{"rnbqkbnx/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Unknown piece `x` encountered"},
         // The piece letter is checked as it is read, the count after the rank.
         ErrorCase{"rnbqkbnrx/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Unknown piece `x` encountered"},
@@ -268,6 +272,18 @@ TEST(FenReader, UnbackedCastlingRightsCannotBeUsedLater) {
     const Board before = board;
     EXPECT_FALSE(board.push_uci("e1g1"));
     EXPECT_EQ(board, before);
+}
+
+// The count of a rank stops at its first overrun: a count summed over the
+// whole rank would wrap around and read this rank as eight empty squares.
+TEST(FenReader, RankCountDoesNotWrapAround) {
+    // 477218589 nines and a 3 add up to 2^32 + 8.
+    std::string fen = "4k3/8/8/";
+    fen.append(477'218'589, '9');
+    fen += "3/8/8/8/4K3 w - - 0 1";
+    const auto board = Board::try_parse_fen(fen);
+    ASSERT_FALSE(board);
+    EXPECT_EQ(board.error().text(), "Expected 8 squares on rank 4 but found 9");
 }
 
 // Any named en passant square enters the hash by its file.

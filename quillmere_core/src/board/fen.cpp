@@ -175,7 +175,9 @@ util::Result<Placement, FenParseError> parse_placement(std::string_view text) {
         const unsigned rank = 7 - static_cast<unsigned>(i);
         const std::string_view part = ranks[i];
         std::uint32_t file = 0;
-        for (std::size_t pos = 0; pos < part.size();) {
+        // A rank that has passed eight squares stays wrong, so stop there:
+        // the count cannot grow far enough to wrap around.
+        for (std::size_t pos = 0; pos < part.size() && file <= 8;) {
             const std::size_t start = pos;
             const char32_t c = util::decode_utf8(part, pos);
             if (c >= U'0' && c <= U'9') {
