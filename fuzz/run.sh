@@ -65,8 +65,8 @@ for target in "${targets[@]}"; do
   if [ "$status" -ne 0 ] || [ -n "$(ls -A "$artifacts")" ]; then
     failed+=("$target")
     echo "$target found a problem (exit status $status); log: $work/$target/log"
-    grep -E '^(==[0-9]+==|SUMMARY|[^ ].*(panicked|not generated|not legal|does not|differs|reads back))' \
-      "$work/$target/log" | head -n 20 || true
+    # The report is at the end of the log, after libFuzzer's progress lines.
+    grep -v -E '^(#[0-9]|INFO:|MS:|  NEW_FUNC|	)' "$work/$target/log" | tail -n 40 || true
     ls "$artifacts" | sed "s|^|  input: $artifacts|"
   fi
 done
