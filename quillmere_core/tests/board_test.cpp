@@ -9,9 +9,11 @@
 
 #include "board/board.hpp"
 #include "board/castling.hpp"
+#include "board/fen.hpp"
 #include "board/move_repr.hpp"
 #include "board/zobrist.hpp"
 #include "test_positions.hpp"
+#include "test_support.hpp"
 
 using namespace quillmere_core::board;
 using quillmere_test::parse_fen_or_die;
@@ -60,7 +62,7 @@ TEST(BoardMoves, PushAndPopRestoreTheStart) {
                   ZobristHash::piece(Piece::WhitePawn, Square::E4) ^ ZobristHash::color(Color::Black) ^
                   ZobristHash::en_passant(Square::E3));
     ASSERT_EQ(board.history.size(), 1u);
-    EXPECT_EQ(board.history[0], (HistoryEntry{start.zobrist_hash, e4, 0, Castling::ALL, std::nullopt}));
+    EXPECT_EQ(board.history[0], (HistoryEntry{start.zobrist_hash, e4, 0, 1, Castling::ALL, std::nullopt}));
 
     const Move e5 = push(board, "e7e5");
     EXPECT_EQ(board.to_move, Color::White);
@@ -116,6 +118,33 @@ TEST(BoardMoves, Clocks) {
     EXPECT_EQ(board.fullmove_number, 11u);
 }
 
+// Clocks that a FEN starts at their largest value stay there instead of
+// wrapping around to 0, and taking the moves back restores them exactly.
+TEST(BoardMoves, ClocksStopAtTheirLargestValue) {
+    constexpr std::uint32_t MAX = 4294967295;
+    struct Case {
+        const char* fen;
+        const char* moves;  // "0000" passes
+        std::uint32_t halfmove_clock;
+        std::uint32_t fullmove_number;
+    };
+    for (const Case& c : {Case{"4k3/8/8/8/8/8/8/4K1N1 b - - 4294967295 4294967295", "e8d8", MAX, MAX},
+                          Case{"4k3/8/8/8/8/8/8/4K1N1 b - - 4294967295 4294967295", "0000", MAX, MAX},
+                          Case{"4k3/8/8/8/8/8/8/4K1N1 w - - 4294967294 4294967294", "g1f3 e8d8", MAX, MAX},
+                          Case{"4k3/8/8/8/8/8/8/4K1N1 w - - 4294967294 4294967294", "0000 0000 0000", MAX, MAX},
+                          Case{"4k3/8/8/8/8/8/4P3/4K3 b - - 0 4294967295", "e8d8 e2e4", 0, MAX}}) {
+        SCOPED_TRACE(std::string(c.fen) + " then " + c.moves);
+        const Board start = parse_fen_or_die(c.fen);
+        Board board = quillmere_test::setup(c.fen, c.moves);
+        EXPECT_EQ(board.halfmove_clock, c.halfmove_clock);
+        EXPECT_EQ(board.fullmove_number, c.fullmove_number);
+        while (!board.history.empty()) {
+            board.pop_move();
+        }
+        EXPECT_EQ(board, start);
+    }
+}
+
 struct RightsCase {
     const char* fen;
     const char* move;
@@ -149,10 +178,34 @@ INSTANTIATE_TEST_SUITE_P(
                     RightsCase{"r3k2r/8/8/8/8/8/6B1/R3K2R w KQkq - 0 1", "g2a8", "KQk"},  // a8 rook taken
                     RightsCase{CASTLING_FEN, "a1a8", "Kk"},                    // both corners at once
                     RightsCase{"r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq - 0 1", "g2h1", "Qkq"},
-                    RightsCase{"r3k2r/8/8/8/8/8/8/R2RK2R w KQkq - 0 1", "d1d5", "KQkq"},  // rook not from a corner
-                    RightsCase{"4k3/8/8/8/8/8/8/r1N1K2R b KQ - 0 1", "a1a5", "K"},  // the corner decides, not the colour
-                    RightsCase{"4k2n/8/8/8/8/8/8/4K2R w Kk - 0 1", "h1h8", "k"},        // a knight taken on h8
-                    RightsCase{"4k3/8/8/8/8/8/8/R3K2N w KQ - 0 1", "h1g3", "KQ"}));     // a knight leaving h1
+                    RightsCase{"r3k2r/8/8/8/8/8/8/R2RK2R w KQkq - 0 1", "d1d5", "KQkq"}));  // rook not from a corner
+
+// A rook of either colour leaving or taken on a corner gives up that
+// corner's right, and nothing else does. The FEN reader drops a right whose
+// own rook is not on its corner, so these boards are built from squares.
+TEST(BoardCastlingRights, TheCornerAndThePieceTypeDecide) {
+    struct Case {
+        const char* placement;
+        Color to_move;
+        Castling rights;
+        const char* move;
+        const char* rights_after;
+    };
+    const Castling white_and_black_kingside = Castling::WHITE_KINGSIDE | Castling::BLACK_KINGSIDE;
+    for (const Case& c : {// a black rook leaving a1
+                          Case{"4k3/8/8/8/8/8/8/r1N1K2R", Color::Black, Castling::WHITE, "a1a5", "K"},
+                          // a knight taken on h8
+                          Case{"4k2n/8/8/8/8/8/8/4K2R", Color::White, white_and_black_kingside, "h1h8", "k"},
+                          // a knight leaving h1
+                          Case{"4k3/8/8/8/8/8/8/R3K2N", Color::White, Castling::WHITE, "h1g3", "KQ"}}) {
+        SCOPED_TRACE(c.move);
+        const auto squares = parse_placement(c.placement);
+        ASSERT_TRUE(squares);
+        Board board = Board::from_squares(*squares, c.to_move, c.rights, std::nullopt, 0, 1);
+        push(board, c.move);
+        EXPECT_EQ(board.castling.as_fen_str(), c.rights_after);
+    }
+}
 
 TEST(BoardMoves, GetMoveMatchesCastlingBothWays) {
     const Board board = parse_fen_or_die(CASTLING_FEN);
@@ -243,7 +296,7 @@ TEST(BoardMoves, NullMove) {
                                             ZobristHash::en_passant(Square::E3));
     ASSERT_EQ(board.history.size(), 2u);
     EXPECT_EQ(board.history.back(),
-              (HistoryEntry{before.zobrist_hash, OptionalMove(), 0, Castling::ALL, Square::E3}));
+              (HistoryEntry{before.zobrist_hash, OptionalMove(), 0, 1, Castling::ALL, Square::E3}));
 
     EXPECT_EQ(board.pop_move(), OptionalMove());
     EXPECT_EQ(board, before);

@@ -84,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"4k3/8/8/9/8/8/8/4K3 w - - 0 1", "Expected 8 squares on rank 4 but found 9"},
         ErrorCase{"4k3/8/8/08/0/8/8/4K3 w - - 0 1", "Expected 8 squares on rank 3 but found 0"},
         ErrorCase{"4k3/8/8/8/8/8/8/4K3K w - - 0 1", "Expected 8 squares on rank 0 but found 9"},
+        // Reading stops as soon as a rank passes eight squares.
+        ErrorCase{"4k3/8/8/99/8/8/8/4K3 w - - 0 1", "Expected 8 squares on rank 4 but found 9"},
+        ErrorCase{"4k3/8/8/8/8/8/8/4K3Kx w - - 0 1", "Expected 8 squares on rank 0 but found 9"},
+        ErrorCase{"4k3/8/8/8/8/8/8/4K39 w - - 0 1", "Expected 8 squares on rank 0 but found 17"},
         ErrorCase{"rnbqkbnx/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Unknown piece `x` encountered"},
         // The piece letter is checked as it is read, the count after the rank.
         ErrorCase{"rnbqkbnrx/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Unknown piece `x` encountered"},
@@ -243,8 +247,44 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{with_fields("w", "KQkq", "-", "007", "0"), with_fields("w", "KQkq", "-", "7", "0")},
         AcceptedCase{"4k3/44/800/8/17/71/2222/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
         AcceptedCase{"4k3/8/8/8/8/8/8/P3K2p w - - 0 1", "4k3/8/8/8/8/8/8/P3K2p w - - 0 1"},
-        // Rights are not checked against the pieces.
-        AcceptedCase{"4k3/8/8/8/8/8/8/6K1 b KQkq - 0 1", "4k3/8/8/8/8/8/8/6K1 b KQkq - 0 1"}));
+        // Rights the pieces do not back are dropped: the king must stand on
+        // its starting square and the rook on its corner.
+        AcceptedCase{"4k3/8/8/8/8/8/8/6K1 b KQkq - 0 1", "4k3/8/8/8/8/8/8/6K1 b - - 0 1"},
+        AcceptedCase{"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", "4k3/8/8/8/8/8/8/4K1R1 w - - 0 1"},
+        AcceptedCase{"r3k2r/8/8/8/8/8/8/R3K1R1 w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K1R1 w Qkq - 0 1"},
+        AcceptedCase{"r3k2r/8/8/8/8/8/8/1R2K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/1R2K2R w Kkq - 0 1"},
+        AcceptedCase{"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R2K3R w kq - 0 1"},
+        AcceptedCase{"r3k1r1/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "r3k1r1/8/8/8/8/8/8/R3K2R b KQq - 0 1"},
+        AcceptedCase{"1r2k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "1r2k2r/8/8/8/8/8/8/R3K2R b KQk - 0 1"},
+        AcceptedCase{"r4k1r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "r4k1r/8/8/8/8/8/8/R3K2R b KQ - 0 1"},
+        // A rook of the other colour on the corner backs nothing.
+        AcceptedCase{"r3k1nR/8/8/8/8/8/8/R3K1Nr w KQkq - 0 1", "r3k1nR/8/8/8/8/8/8/R3K1Nr w Qq - 0 1"},
+        // Backed rights are kept.
+        AcceptedCase{"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1"}));
+
+// A right the pieces did not back when it was read must not become usable
+// once they get there, and the hash counts only the rights held.
+TEST(FenReader, UnbackedCastlingRightsCannotBeUsedLater) {
+    Board board = parse_fen_or_die("4k3/8/8/8/8/8/8/4K1R1 w K - 0 1");
+    EXPECT_EQ(board, parse_fen_or_die("4k3/8/8/8/8/8/8/4K1R1 w - - 0 1"));
+    ASSERT_TRUE(board.push_uci("g1h1"));
+    ASSERT_TRUE(board.push_uci("e8d8"));
+    const Board before = board;
+    EXPECT_FALSE(board.push_uci("e1g1"));
+    EXPECT_EQ(board, before);
+}
+
+// The count of a rank stops at its first overrun: a count summed over the
+// whole rank would wrap around and read this rank as eight empty squares.
+TEST(FenReader, RankCountDoesNotWrapAround) {
+    // 477218589 nines and a 3 add up to 2^32 + 8.
+    std::string fen = "4k3/8/8/";
+    fen.append(477'218'589, '9');
+    fen += "3/8/8/8/4K3 w - - 0 1";
+    const auto board = Board::try_parse_fen(fen);
+    ASSERT_FALSE(board);
+    EXPECT_EQ(board.error().text(), "Expected 8 squares on rank 4 but found 9");
+}
 
 // Any named en passant square enters the hash by its file.
 TEST(FenReader, EnPassantSquareEntersTheHash) {

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view EMPTY_VALUE = "<empty>";
 
 template <typename>
-constexpr bool DEPENDENT_FALSE = false;
+struct DependentFalse : std::false_type {};
 
 void append_message(std::string& text, const UCIMessage::Variant& value) {
     using M = UCIMessage;
@@ -103,7 +103,7 @@ void append_message(std::string& text, const UCIMessage::Variant& value) {
                     text += std::to_string(*message.depth);
                 }
             } else {
-                static_assert(DEPENDENT_FALSE<T>, "every message case has a text form");
+                static_assert(DependentFalse<T>::value, "every message case has a text form");
             }
         },
         value);

@@ -44,15 +44,15 @@ TEST(GoPayload, ChoosesTheTimeControlAndCollectsLimits) {
          {std::nullopt, time_left({60000ms, 58000ms, 1000ms, 1000ms, 20})}},
         {"go wtime 0", {std::nullopt, time_left({0ms, {}, {}, {}, {}})}},
         {"go wtime +7", {std::nullopt, time_left({7ms, {}, {}, {}, {}})}},
-        // Negative times are read but count as absent.
-        {"go movetime -5", {}},
-        {"go movetime -5 wtime 100", {std::nullopt, time_left({100ms, {}, {}, {}, {}})}},
-        {"go wtime -20 btime -30", {}},
-        {"go wtime -20 binc 5", {std::nullopt, time_left({{}, {}, {}, 5ms, {}})}},
+        // A negative time is used up: it reads as zero.
+        {"go movetime -5", {std::nullopt, move_time(0ms)}},
+        {"go movetime -5 wtime 100", {std::nullopt, move_time(0ms)}},
+        {"go wtime -20 btime -30", {std::nullopt, time_left({0ms, 0ms, {}, {}, {}})}},
+        {"go wtime -20 binc -5", {std::nullopt, time_left({0ms, {}, {}, 0ms, {}})}},
         {"go movestogo 5", {std::nullopt, time_left({{}, {}, {}, {}, 5})}},
         {"go ponder", {std::nullopt, ponder()}},
         {"go ponder wtime 1000 btime 1000", {std::nullopt, time_left({1000ms, 1000ms, {}, {}, {}})}},
-        {"go ponder movetime -1", {std::nullopt, ponder()}},
+        {"go ponder movetime -1", {std::nullopt, move_time(0ms)}},
         // Search control.
         {"go depth 6 nodes 100000", {search({{}, {}, 6, 100000}), std::nullopt}},
         {"go mate 3", {search({{}, 3, {}, {}}), std::nullopt}},
@@ -68,7 +68,7 @@ TEST(GoPayload, ChoosesTheTimeControlAndCollectsLimits) {
         {"go depth 4294967296 infinite", {}},
         {"go depth x nodes 5", {}},
         {"go wtime 1.5 btime 100", {}},
-        {"go wtime -20 wtime 30", {}},
+        {"go wtime -20 wtime 30", {std::nullopt, time_left({0ms, {}, {}, {}, {}})}},
         {"go infinite foo depth 3", {std::nullopt, infinite()}},
         {"go Infinite", {}},
     };

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "test_helpers.hpp"
+#include "test_support.hpp"
 #include "uci_message.hpp"
 
 using namespace quillmere_uci;
@@ -277,6 +280,74 @@ TEST(MessageParse, RandomLinesReachAFixedPointAfterOneRoundTrip) {
         EXPECT_EQ(to_string(*again), text) << "line: \"" << line << "\"";
     }
     EXPECT_GT(parsed_lines, 1500);
+}
+
+// A line of one pattern repeated: the patterns in front of which the
+// parser must not read the rest of the line again at every word.
+struct LongLine {
+    std::string_view head;
+    std::string_view repeated;
+    std::string_view tail;
+
+    std::string text(std::size_t bytes) const {
+        std::string line(head);
+        while (line.size() < bytes) {
+            line += repeated;
+        }
+        line += tail;
+        return line;
+    }
+};
+
+constexpr LongLine LONG_LINES[] = {
+    {"", "option name ", ""},
+    {"", "option name ", "type bogus"},
+    {"", "option name x \t  ", "type bogus"},
+    {"option name x type combo ", "var x ", ""},
+    {"option name x type spin default ", "x ", "max 5"},
+    {"", "setoption name ", ""},
+    {"setoption name ", "x ", "value y"},
+    {"", "position fen ", ""},
+    {"position startpos moves ", "e2e4 ", ""},
+    {"go searchmoves ", "e2e4 ", ""},
+    {"info pv ", "e2e4 ", ""},
+    {"info string ", "x ", ""},
+    {"", "id ", ""},
+    {"", "bestmove ", ""},
+    {"", "xyzzy ", ""},
+};
+
+// Seconds to parse each of the lines once.
+double seconds_to_parse(const std::vector<std::string>& lines) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& line : lines) {
+        static_cast<void>(parse_uci_message(line));
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Parsing takes time in proportion to the line: twice the line, about twice
+// the time, where reading the rest of the line again at every word would
+// take four times as long. A busy machine only adds noise, which makes the
+// ratio larger, so the comparison is tried a few times; a parser whose time
+// grows with the square of the line never passes it. Lines of 1 MB and
+// 2 MB, a quarter of that in the slow sanitizer and debug builds.
+TEST(MessageParse, TimeGrowsInProportionToTheLine) {
+    const std::size_t bytes = quillmere_test::SLOW_BUILD ? 1 << 18 : 1 << 20;
+    std::vector<std::string> short_lines;
+    std::vector<std::string> long_lines;
+    for (const LongLine& line : LONG_LINES) {
+        short_lines.push_back(line.text(bytes));
+        long_lines.push_back(line.text(2 * bytes));
+    }
+    double ratio = 0;
+    for (int attempt = 0; attempt < 7; ++attempt) {
+        ratio = seconds_to_parse(long_lines) / seconds_to_parse(short_lines);
+        if (ratio < 3) {
+            break;
+        }
+    }
+    EXPECT_LT(ratio, 3);
 }
 
 }  // namespace

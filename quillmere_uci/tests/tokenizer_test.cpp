@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "parsing/utils.hpp"
+#include "util/utf8.hpp"
 #include "test_helpers.hpp"
 
 using namespace quillmere_uci::parsing;
+using quillmere_core::util::trim_unicode_whitespace;
 using quillmere_uci::test_support::mv;
 
 namespace {
@@ -141,6 +144,42 @@ TEST(Tokenizer, TextUntilKeywordStopsInFrontOfIt) {
     EXPECT_FALSE(text_until_token_tag("", "value"));
     // A word that cannot be read stops the search.
     EXPECT_FALSE(text_until_token_tag("a\xC2\xA0" "b value 5", "value"));
+}
+
+// One search asked again from every point of a line, in increasing and in
+// decreasing order, answers as a fresh search from that point does; points
+// inside words, inside runs of blanks and past words that cannot be read
+// included.
+TEST(Tokenizer, RememberedSearchAnswersAsAFreshOne) {
+    const std::string_view lines[] = {
+        "a xtype  b\ttype c type",
+        "  name  x type",
+        "type",
+        "a b c",
+        "a \xC2\xA0 type b",
+        "x y\rtype z type",
+        "",
+    };
+    for (const std::string_view line : lines) {
+        for (const bool forwards : {true, false}) {
+            TokenTagSearch search("type");
+            for (std::size_t i = 0; i <= line.size(); ++i) {
+                const std::string_view input = line.substr(forwards ? i : line.size() - i);
+                SCOPED_TRACE(testing::Message() << '"' << line << "\" from \"" << input << '"');
+                const auto expected = TokenTagSearch("type").text_until(input);
+                const auto remembered = search.text_until(input);
+                ASSERT_EQ(remembered.has_value(), expected.has_value());
+                if (expected) {
+                    // The text passed over, trimmed.
+                    const std::size_t passed = static_cast<std::size_t>(expected->rest.data() - input.data());
+                    EXPECT_EQ(expected->value, trim_unicode_whitespace(input.substr(0, passed)));
+                    EXPECT_EQ(remembered->value, expected->value);
+                    EXPECT_EQ(remembered->rest.data(), expected->rest.data());
+                    EXPECT_EQ(remembered->rest.size(), expected->rest.size());
+                }
+            }
+        }
+    }
 }
 
 TEST(Tokenizer, KeywordThenRestOfLine) {

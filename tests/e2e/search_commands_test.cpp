@@ -325,6 +325,9 @@ TEST(ThreadedSearchCommands, LimitsEndTheSearchByThemselves) {
         {{STARTPOS, ""}, "go movestogo 0 wtime 1000 btime 1000", 0, 999, 0, ANY},
         // Black to move thinks on Black's clock, not on White's 100 ms.
         {{STARTPOS, "e2e4"}, "go wtime 100 btime 3000", 50, 2999, 0, ANY},
+        // A negative clock is used up: the engine moves at once.
+        {{STARTPOS, ""}, "go wtime -20 btime -30", 0, 200, 0, ANY},
+        {{STARTPOS, ""}, "go movetime -5", 0, 200, 0, ANY},
     };
     EngineProcess engine(QUILLMERE_BINARY);
     for (const auto& c : cases) {

@@ -88,3 +88,20 @@ TEST(UciLoop, QuitStopsReading) {
     EXPECT_EQ(engine.read_all_output(), "");
     EXPECT_EQ(engine.wait(), 0);
 }
+
+// A megabyte line that makes the parser look far ahead at every word is
+// refused as fast as any other, and the next command is answered at once.
+TEST(UciLoop, AnswersAfterAMegabyteLine) {
+    auto engine = start();
+    for (const char* tail : {"", "type bogus"}) {
+        std::string line;
+        while (line.size() < (1 << 20)) {
+            line += "option name ";
+        }
+        line += tail;
+        engine.send(line);
+        EXPECT_EQ(engine.read_error_line(), "Could not parse UCI message") << tail;
+        engine.send("isready");
+        EXPECT_EQ(engine.read_line(), "readyok") << tail;
+    }
+}

@@ -32,6 +32,14 @@ constexpr std::array<std::uint8_t, 16 * 64> RIGHTS_LOST = [] {
     return lost;
 }();
 
+// A counter that stops at its largest value instead of wrapping around to
+// 0: a FEN may start the clocks there. Compiles to an add and a conditional
+// move, without a branch.
+constexpr std::uint32_t saturating_add(std::uint32_t counter, std::uint32_t step) {
+    const std::uint32_t sum = counter + step;
+    return sum < counter ? counter : sum;
+}
+
 }  // namespace
 
 Board::Board() : Board(starting_position()) {}
@@ -126,14 +134,12 @@ bool Board::push_move_repr(Move move) {
 void Board::make(OptionalMove optional_move) {
     const Color mover = to_move;
     to_move = opposite(mover);
-    if (mover == Color::Black) {
-        ++fullmove_number;
-    }
-    history.emplace_back(zobrist_hash, optional_move, halfmove_clock, castling, en_passant);
+    history.emplace_back(zobrist_hash, optional_move, halfmove_clock, fullmove_number, castling, en_passant);
+    fullmove_number = saturating_add(fullmove_number, mover == Color::Black);
     en_passant.reset();
 
     if (!optional_move) {
-        ++halfmove_clock;
+        halfmove_clock = saturating_add(halfmove_clock, 1);
     } else {
         const Move move = optional_move.move();
         const Piece piece = move.piece();
@@ -148,7 +154,7 @@ void Board::make(OptionalMove optional_move) {
             en_passant = square_at((from + to) / 2);
         }
         const bool resets_clock = captured != 0 || type_of(piece) == PieceType::Pawn;
-        halfmove_clock = resets_clock ? 0 : halfmove_clock + 1;
+        halfmove_clock = resets_clock ? 0 : saturating_add(halfmove_clock, 1);
     }
     recompute_hash();
 }
@@ -159,9 +165,6 @@ OptionalMove Board::pop_move() {
     }
     const HistoryEntry& entry = history.back();
     to_move = opposite(to_move);
-    if (to_move == Color::Black) {
-        --fullmove_number;
-    }
     const OptionalMove move = entry.move;
     if (move) {
         placement.move_unchecked(move.move());
@@ -169,6 +172,7 @@ OptionalMove Board::pop_move() {
     castling = entry.castling;
     en_passant = entry.en_passant;
     halfmove_clock = entry.halfmove_clock;
+    fullmove_number = entry.fullmove_number;
     zobrist_hash = entry.zobrist_hash;
     history.pop_back();
     return move;

@@ -32,14 +32,17 @@ using move_gen::MoveList;
 // The state before a move, kept so the move can be taken back.
 struct HistoryEntry {
     HistoryEntry() = default;
-    HistoryEntry(ZobristHash hash, OptionalMove move_made, std::uint32_t clock, Castling rights,
-                 std::optional<Square> en_passant_square)
-        : zobrist_hash(hash), move(move_made), halfmove_clock(clock), castling(rights),
-          en_passant(en_passant_square) {}
+    HistoryEntry(ZobristHash hash, OptionalMove move_made, std::uint32_t clock, std::uint32_t move_number,
+                 Castling rights, std::optional<Square> en_passant_square)
+        : zobrist_hash(hash), move(move_made), halfmove_clock(clock), fullmove_number(move_number),
+          castling(rights), en_passant(en_passant_square) {}
 
     ZobristHash zobrist_hash;
     OptionalMove move;  // 0 for a null move
     std::uint32_t halfmove_clock;
+    // Kept rather than counted back: a number that stopped at its largest
+    // value could not be counted back.
+    std::uint32_t fullmove_number;
     Castling castling;
     std::optional<Square> en_passant;
 

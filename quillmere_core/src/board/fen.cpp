@@ -42,6 +42,31 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
     return value;
 }
 
+// The rights among the given ones that the pieces back: the king on its
+// starting square and the rook on its corner. A right without them would
+// become usable once the pieces got there later.
+Castling backed_rights(const Placement& squares, Castling rights) {
+    struct Right {
+        Castling right;
+        Square king;
+        Piece king_piece;
+        Square rook;
+        Piece rook_piece;
+    };
+    static constexpr Right RIGHTS[] = {
+        {Castling::WHITE_KINGSIDE, Square::E1, Piece::WhiteKing, Square::H1, Piece::WhiteRook},
+        {Castling::WHITE_QUEENSIDE, Square::E1, Piece::WhiteKing, Square::A1, Piece::WhiteRook},
+        {Castling::BLACK_KINGSIDE, Square::E8, Piece::BlackKing, Square::H8, Piece::BlackRook},
+        {Castling::BLACK_QUEENSIDE, Square::E8, Piece::BlackKing, Square::A8, Piece::BlackRook},
+    };
+    for (const Right& r : RIGHTS) {
+        if (squares[index_of(r.king)] != r.king_piece || squares[index_of(r.rook)] != r.rook_piece) {
+            rights -= r.right;
+        }
+    }
+    return rights;
+}
+
 // A position the move generator can work with: one king a side, and the
 // side that just moved not left in check.
 std::optional<FenParseError> check_playable(const Board& board) {
@@ -148,7 +173,9 @@ util::Result<Placement, FenParseError> parse_placement(std::string_view text) {
         const unsigned rank = 7 - static_cast<unsigned>(i);
         const std::string_view part = ranks[i];
         std::uint32_t file = 0;
-        for (std::size_t pos = 0; pos < part.size();) {
+        // A rank that has passed eight squares stays wrong, so stop there:
+        // the count cannot grow far enough to wrap around.
+        for (std::size_t pos = 0; pos < part.size() && file <= 8;) {
             const std::size_t start = pos;
             const char32_t c = util::decode_utf8(part, pos);
             if (c >= U'0' && c <= U'9') {
@@ -230,7 +257,8 @@ util::Result<Board, FenParseError> Board::try_parse_fen(std::string_view text) {
     const auto fullmove_number = parse_u32(fields[5]);
     if (!fullmove_number) return error(Kind::InvalidMoveCount);
 
-    Board board = from_squares(*squares, *side, *rights, *en_passant, *halfmove_clock, *fullmove_number);
+    Board board = from_squares(*squares, *side, backed_rights(*squares, *rights), *en_passant, *halfmove_clock,
+                               *fullmove_number);
     if (const auto problem = check_playable(board)) {
         return *problem;
     }

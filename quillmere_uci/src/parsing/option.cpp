@@ -46,13 +46,18 @@ ParseResult<std::int64_t> bound(std::string_view input, std::string_view keyword
 }  // namespace
 
 ParseResult<UCIOptionConfig> option_body(std::string_view input) {
+    TokenTagSearch type_search("type");
+    return option_body_in_line(input, type_search);
+}
+
+ParseResult<UCIOptionConfig> option_body_in_line(std::string_view input, TokenTagSearch& type_search) {
     const auto name_tag = token_tag(input, "name");
     if (!name_tag) {
         return std::nullopt;
     }
     // Without a later "type" the name would be the rest of the line and the
     // type missing, so the declaration fails either way.
-    const auto name = text_until_token_tag(name_tag->rest, "type");
+    const auto name = type_search.text_until(name_tag->rest);
     if (!name) {
         return std::nullopt;
     }

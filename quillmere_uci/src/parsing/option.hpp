@@ -12,4 +12,8 @@ namespace quillmere_uci::parsing {
 // of "var" <text>. Fails without a name, type or known type word.
 [[nodiscard]] ParseResult<UCIOptionConfig> option_body(std::string_view input);
 
+// option_body with the search for "type" kept by the caller, for the line
+// parser that tries the body at every "option" word of a line.
+[[nodiscard]] ParseResult<UCIOptionConfig> option_body_in_line(std::string_view input, TokenTagSearch& type_search);
+
 }  // namespace quillmere_uci::parsing

@@ -1,8 +1,10 @@
 #include "parsing/parsing.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,7 +22,8 @@ using quillmere_core::util::trim_unicode_whitespace;
 // ---- go ----
 
 // The parameters of `go` as read, before they are turned into a time and a
-// search control. A negative millisecond value is read but kept as absent.
+// search control. A negative millisecond value means that time is used up
+// and is kept as zero.
 struct GoParameters {
     std::vector<UCIMove> searchmoves;
     bool ponder = false;
@@ -58,9 +61,7 @@ Rest millis_parameter(std::string_view input, GoParameters& go) {
     if (!millis) {
         return std::nullopt;
     }
-    if (millis->value >= 0) {
-        go.*Field = std::chrono::milliseconds(millis->value);
-    }
+    go.*Field = std::chrono::milliseconds(std::max<std::int64_t>(millis->value, 0));
     return millis->rest;
 }
 
@@ -101,18 +102,26 @@ std::optional<UCITimeControl> time_control_of(const GoParameters& go) {
 
 // ---- the command table ----
 
-using CommandParser = ParseResult<UCIMessage> (*)(std::string_view after_keyword);
+// A command's parser gets what follows its keyword, and the search for an
+// option's "type" that is kept for the whole line (see option_body_in_line).
+using CommandParser = ParseResult<UCIMessage> (*)(std::string_view after_keyword, TokenTagSearch& option_type);
 
 // A keyword with no body ignores what follows it.
 template <typename Case>
-ParseResult<UCIMessage> no_body(std::string_view input) {
+ParseResult<UCIMessage> no_body(std::string_view input, TokenTagSearch&) {
     return Parsed<UCIMessage>{input, UCIMessage{Case{}}};
 }
 
 // A keyword whose body yields the message case itself, or its payload.
 template <typename Case, auto Body>
-ParseResult<UCIMessage> with_body(std::string_view input) {
-    auto parsed = Body(input);
+ParseResult<UCIMessage> with_body(std::string_view input, TokenTagSearch& option_type) {
+    auto parsed = [&] {
+        if constexpr (std::is_invocable_v<decltype(Body), std::string_view, TokenTagSearch&>) {
+            return Body(input, option_type);
+        } else {
+            return Body(input);
+        }
+    }();
     if (!parsed) {
         return std::nullopt;
     }
@@ -156,15 +165,18 @@ constexpr std::array<Command, 25> COMMANDS{{
     {"readyok", no_body<M::ReadyOk>},
     {"bestmove", with_body<M::BestMove, best_move_body>},
     {"info", with_body<M::Info, info_body>},
-    {"option", with_body<M::Option, option_body>},
+    {"option", with_body<M::Option, option_body_in_line>},
 }};
 
 }  // namespace
 
 ParseResult<UCIMessage> uci_message(std::string_view line) {
     std::string_view input = trim_unicode_whitespace(line);
+    // Every "option" word up to the first "type" after it would search the
+    // same words for it; kept for the line, that stretch is read once.
+    TokenTagSearch option_type("type");
     for (;;) {
-        if (auto parsed = command(input)) {
+        if (auto parsed = command(input, option_type)) {
             return parsed;
         }
         const auto skipped = token(input);
@@ -175,7 +187,7 @@ ParseResult<UCIMessage> uci_message(std::string_view line) {
     }
 }
 
-ParseResult<UCIMessage> command(std::string_view input) {
+ParseResult<UCIMessage> command(std::string_view input, TokenTagSearch& option_type) {
     const auto word = token(input);
     if (!word) {
         return std::nullopt;
@@ -184,7 +196,7 @@ ParseResult<UCIMessage> command(std::string_view input) {
     // can match; when its body fails, nothing matches here.
     for (const Command& candidate : COMMANDS) {
         if (candidate.keyword == word->value) {
-            return candidate.parse(word->rest);
+            return candidate.parse(word->rest, option_type);
         }
     }
     return std::nullopt;

@@ -16,8 +16,9 @@ namespace quillmere_uci::parsing {
 [[nodiscard]] ParseResult<UCIMessage> uci_message(std::string_view line);
 
 // One command at the start of the input: a keyword and its body. A keyword
-// whose body fails does not match.
-[[nodiscard]] ParseResult<UCIMessage> command(std::string_view input);
+// whose body fails does not match. The search for an option's "type" is
+// the one the line parser keeps for the line.
+[[nodiscard]] ParseResult<UCIMessage> command(std::string_view input, TokenTagSearch& option_type);
 
 // After "debug": no word or "on" is on, any other word off. Never fails.
 [[nodiscard]] ParseResult<UCIMessage::Debug> debug_body(std::string_view input);

@@ -86,18 +86,58 @@ ParseResult<UCIMove> token_uci_move(std::string_view input) {
 
 ParseResult<std::string_view> text_until_token_tag(std::string_view input,
                                                    std::string_view keyword) {
+    return TokenTagSearch(keyword).text_until(input);
+}
+
+ParseResult<std::string_view> TokenTagSearch::text_until(std::string_view input) {
+    if (!covers(input)) {
+        search(input);
+    }
+    if (!found_) {
+        return std::nullopt;
+    }
+    const char* start = input.data();
+    const char* stop = searched_.data() + searched_.size();
+    const std::string_view rest(stop, static_cast<std::size_t>(line_end_ - stop));
+    if (start == stop) {
+        return Parsed<std::string_view>{rest, std::string_view()};
+    }
+    // The text passed over, trimmed: from its first word to the end of its
+    // last, since words hold no whitespace and only blanks separate them.
+    const char* first = start + skip_blanks(input, 0);
+    return Parsed<std::string_view>{rest,
+                                    std::string_view(first, static_cast<std::size_t>(last_word_end_ - first))};
+}
+
+bool TokenTagSearch::covers(std::string_view input) const {
+    const char* start = input.data();
+    if (line_end_ == nullptr || start + input.size() != line_end_) {
+        return false;
+    }
+    const char* from = searched_.data();
+    const char* stop = from + searched_.size();
+    if (start < from || start > stop) {
+        return false;
+    }
+    // What was read over is words and blanks only, so a character after a
+    // blank that is no blank itself starts a word.
+    return start == from || start == stop || (is_blank(start[-1]) && !is_blank(*start));
+}
+
+void TokenTagSearch::search(std::string_view input) {
     std::string_view rest = input;
+    last_word_end_ = nullptr;
     for (;;) {
         const auto word = token(rest);
-        if (!word) {
-            return std::nullopt;
+        found_ = word && word->value == keyword_;
+        if (!word || found_) {
+            break;
         }
-        if (word->value == keyword) {
-            const std::string_view passed = input.substr(0, input.size() - rest.size());
-            return Parsed<std::string_view>{rest, trim_unicode_whitespace(passed)};
-        }
+        last_word_end_ = word->value.data() + word->value.size();
         rest = word->rest;
     }
+    searched_ = input.substr(0, input.size() - rest.size());
+    line_end_ = input.data() + input.size();
 }
 
 ParseResult<std::string_view> token_tag_rest(std::string_view input, std::string_view keyword) {

@@ -58,6 +58,32 @@ struct TokenAndLen {
 [[nodiscard]] ParseResult<std::string_view> text_until_token_tag(std::string_view input,
                                                                  std::string_view keyword);
 
+// text_until_token_tag with its last search remembered, for use on one
+// line that does not change meanwhile: a search that starts at one of the
+// words the last one read over, or where it stopped, ends where that one
+// ended without reading the words again. The line parser tries the
+// commands at every word, and a body that searches ahead (an option's
+// "type") would otherwise read the rest of the line once for every word in
+// front of it.
+class TokenTagSearch {
+public:
+    explicit TokenTagSearch(std::string_view keyword) : keyword_(keyword) {}
+
+    [[nodiscard]] ParseResult<std::string_view> text_until(std::string_view input);
+
+private:
+    [[nodiscard]] bool covers(std::string_view input) const;
+    void search(std::string_view input);
+
+    std::string_view keyword_;
+    // What the last search read over: from its start up to the keyword, or
+    // up to the word it could not read.
+    std::string_view searched_;
+    const char* line_end_ = nullptr;
+    const char* last_word_end_ = nullptr;  // of the words read over
+    bool found_ = false;
+};
+
 // The keyword word and then the whole rest of the line, trimmed (possibly
 // empty); nothing is left.
 [[nodiscard]] ParseResult<std::string_view> token_tag_rest(std::string_view input,
