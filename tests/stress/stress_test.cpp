@@ -57,7 +57,7 @@ Settings settings() {
     constexpr bool slow = quillmere_test::SLOW_BUILD;
     return Settings{
         env_number("QUILLMERE_STRESS_SEED", std::random_device{}()),
-        static_cast<unsigned>(env_number("QUILLMERE_STRESS_COUNT", slow ? 1500 : 2500)),
+        static_cast<unsigned>(env_number("QUILLMERE_STRESS_COUNT", slow ? 1200 : 2500)),
         std::chrono::seconds(env_number("QUILLMERE_STRESS_SECONDS", slow ? 150 : 75)),
         milliseconds(slow ? 30'000 : 5'000),
         milliseconds(slow ? 120'000 : 30'000),
@@ -157,7 +157,7 @@ public:
     explicit Generator(std::uint64_t seed) : rng_(seed) {}
 
     std::vector<Step> sequence() {
-        const unsigned length = between(3, 40);
+        const unsigned length = chance(5) ? between(100, 200) : between(3, 40);
         for (unsigned n = 0; n < length; ++n) {
             pause();
             const bool due = stop_in_ == 0u;
