@@ -26,8 +26,11 @@ void check(bool ok, const char* what) {
 EngineProcess::EngineProcess(const std::string& binary, const std::vector<std::string>& arguments) {
     // A closed pipe on our side must not kill the test with SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
+    // Close-on-exec, so that an engine started from another thread does not
+    // inherit this one's pipes and keep them open (end of input would then
+    // never reach this engine). dup2 clears the flag on the child's 0, 1, 2.
     int in[2], out[2], err[2];
-    check(::pipe(in) == 0 && ::pipe(out) == 0 && ::pipe(err) == 0, "pipe");
+    check(::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0 && ::pipe2(err, O_CLOEXEC) == 0, "pipe");
     std::vector<std::string> args{binary};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
