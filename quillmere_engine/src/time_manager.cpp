@@ -120,8 +120,7 @@ Duration TimeManager::soft_bound_at(std::int32_t depth) const {
         return soft_bound_;
     }
     // A best move that took most of the nodes is stable: stop sooner.
-    return duration::from_seconds(duration::seconds(soft_bound_) * (2.0 - 1.5 * effort_factor))
-        .value_or(Duration::max());
+    return duration::scale(soft_bound_, 2.0 - 1.5 * effort_factor);
 }
 
 }  // namespace quillmere_engine::time_manager

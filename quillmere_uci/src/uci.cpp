@@ -1,12 +1,12 @@
 #include "uci.hpp"
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <type_traits>
 #include <variant>
 
 #include "board/board.hpp"
+#include "parsing/utils.hpp"
 #include "build_info.hpp"
 #include "uci_message.hpp"
 #include "util/fatal.hpp"
@@ -80,15 +80,10 @@ std::string quoted(std::string_view text) {
 
 // Decimal digits with an optional leading "+", fitting a machine word.
 std::optional<std::size_t> parse_unsigned(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
+    if (text.starts_with('+')) {
         text.remove_prefix(1);
     }
-    std::size_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return parsing::parse_integer<std::uint64_t>(text);
 }
 
 // A protocol duration as the engine's, at most the largest one (a clock of

@@ -31,6 +31,8 @@ struct BoardRepr {
     [[nodiscard]] Bitboard operator[](Piece p) const { return boards[code_of(p)]; }
     [[nodiscard]] Bitboard operator[](Color c) const { return boards[code_of(c)]; }
     [[nodiscard]] Bitboard of(Color c, PieceType t) const { return boards[code_of(make_piece(c, t))]; }
+    // The pieces of a type of both colours.
+    [[nodiscard]] Bitboard of(PieceType t) const { return of(Color::White, t) | of(Color::Black, t); }
     [[nodiscard]] Bitboard occupied() const { return boards[0] | boards[8]; }
 
     // The piece on a square or Piece::None; White's boards are searched first.

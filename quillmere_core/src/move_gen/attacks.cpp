@@ -25,14 +25,12 @@ Bitboard attacked_squares(const board::BoardRepr& placement, Color side, Bitboar
 }
 
 Bitboard attackers_on(const board::BoardRepr& placement, Bitboard occupancy, Square square) {
-    const auto both = [&placement](PieceType t) {
-        return placement.of(Color::White, t) | placement.of(Color::Black, t);
-    };
-    const Bitboard queens = both(PieceType::Queen);
+    const Bitboard queens = placement.of(PieceType::Queen);
     const Bitboard target(square);
-    return ((both(PieceType::Rook) | queens) & rook_attacks(square, occupancy)) |
-           ((both(PieceType::Bishop) | queens) & bishop_attacks(square, occupancy)) |
-           (both(PieceType::Knight) & knight_attacks(square)) | (both(PieceType::King) & king_attacks(square)) |
+    return ((placement.of(PieceType::Rook) | queens) & rook_attacks(square, occupancy)) |
+           ((placement.of(PieceType::Bishop) | queens) & bishop_attacks(square, occupancy)) |
+           (placement.of(PieceType::Knight) & knight_attacks(square)) |
+           (placement.of(PieceType::King) & king_attacks(square)) |
            (placement.of(Color::Black, PieceType::Pawn) & pawn_attacks(Color::White, target)) |
            (placement.of(Color::White, PieceType::Pawn) & pawn_attacks(Color::Black, target));
 }

@@ -13,18 +13,13 @@ namespace {
 constexpr PieceType RECAPTURERS[] = {PieceType::Pawn, PieceType::Knight, PieceType::Bishop, PieceType::Rook,
                                      PieceType::Queen};
 
-// Both colours' pieces of a type.
-Bitboard both(const Board& board, PieceType t) {
-    return board.placement.of(Color::White, t) | board.placement.of(Color::Black, t);
-}
-
 }  // namespace
 
 Seer::Seer(const Board& board)
     : board_(board),
       occupied_(board.placement.occupied()),
-      diagonal_sliders_(both(board, PieceType::Bishop) | both(board, PieceType::Queen)),
-      orthogonal_sliders_(both(board, PieceType::Rook) | both(board, PieceType::Queen)) {}
+      diagonal_sliders_(board.placement.of(PieceType::Bishop) | board.placement.of(PieceType::Queen)),
+      orthogonal_sliders_(board.placement.of(PieceType::Rook) | board.placement.of(PieceType::Queen)) {}
 
 bool Seer::see(Square from, PieceType attacker, Square to, PieceType victim, std::int32_t threshold) const {
     // The balance is always from the point of view of the side that has

@@ -44,10 +44,7 @@ Score SearchContext::aspiration_search(Score previous, std::int16_t iteration_de
     }
     AspirationWindow window(previous);
     Score score = negamax_root(iteration_depth, window.alpha, window.beta);
-    while (!aborted) {
-        if (should_exit_search()) {
-            break;
-        }
+    while (!should_exit_search()) {
         if (score <= window.alpha) {
             window.fail_low();
         } else if (score < window.beta) {

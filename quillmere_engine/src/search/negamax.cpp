@@ -19,8 +19,6 @@ namespace {
 // move may be pruned.
 constexpr Score PRUNING_FLOOR = -Score::MATE_THRESHOLD;
 
-constexpr Score mated_at(std::uint16_t ply) { return Score::mated_in(ply); }
-
 }  // namespace
 
 std::int16_t SearchContext::calculate_late_move_reduction(double ln_depth, std::int16_t node_depth,
@@ -64,7 +62,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     MoveList moves;
     const bool in_check = board.legal_moves_ex(MoveGenFlags::ALL, moves).checkers != 0;
     if (moves.empty()) {
-        return in_check ? mated_at(ply) : Score(0);
+        return in_check ? Score::mated_in(ply) : Score(0);
     }
 
     // 3. The horizon: settle the captures.
