@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "board/board.hpp"
@@ -34,6 +35,20 @@ inline quillmere_core::board::Board setup(std::string_view fen, std::string_view
         moves = space == std::string_view::npos ? std::string_view() : moves.substr(space + 1);
     }
     return board;
+}
+
+// One or more ASCII digits.
+inline bool is_digits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A move as the protocol writes it: two squares and an optional promotion
+// letter.
+inline bool is_move(std::string_view text) {
+    const auto in = [](char c, char low, char high) { return c >= low && c <= high; };
+    const bool promotion = text.size() == 5 && std::string_view("qrbn").find(text[4]) != std::string_view::npos;
+    return (text.size() == 4 || promotion) && in(text[0], 'a', 'h') && in(text[1], '1', '8') &&
+           in(text[2], 'a', 'h') && in(text[3], '1', '8');
 }
 
 }  // namespace quillmere_test

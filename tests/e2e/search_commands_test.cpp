@@ -60,15 +60,8 @@ std::optional<std::vector<std::string>> words_of(std::string_view line) {
     }
 }
 
-bool is_number(std::string_view word) {
-    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool is_move(std::string_view word) {
-    return (word.size() == 4 || (word.size() == 5 && std::string_view("nbrq").find(word[4]) != std::string_view::npos)) &&
-           word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8' && word[2] >= 'a' && word[2] <= 'h' &&
-           word[3] >= '1' && word[3] <= '8';
-}
+using quillmere_test::is_digits;
+using quillmere_test::is_move;
 
 // The info line of a search: "info depth D seldepth S time T nodes N score
 // cp|mate X hashfull H tbhits B", then "pv" and its moves when there are
@@ -83,11 +76,11 @@ std::optional<Info> parse_info(std::string_view line) {
         if ((*w)[index] != keyword) return std::nullopt;
     }
     for (const std::size_t index : {2, 4, 6, 8, 13, 15}) {
-        if (!is_number((*w)[index])) return std::nullopt;
+        if (!is_digits((*w)[index])) return std::nullopt;
     }
     const std::string& kind = (*w)[10];
     const std::string& value = (*w)[11];
-    if ((kind != "cp" && kind != "mate") || !is_number(value.starts_with('-') ? value.substr(1) : value)) {
+    if ((kind != "cp" && kind != "mate") || !is_digits(value.starts_with('-') ? value.substr(1) : value)) {
         return std::nullopt;
     }
     if (w->size() > 16 && ((*w)[16] != "pv" || !std::all_of(w->begin() + 17, w->end(), is_move))) return std::nullopt;
@@ -101,10 +94,10 @@ std::optional<Info> parse_info(std::string_view line) {
 bool is_score_text(std::string_view text) {
     if (text.size() < 2 || (text[0] != '+' && text[0] != '-')) return false;
     text.remove_prefix(1);
-    if (text[0] == 'M') return is_number(text.substr(1));
+    if (text[0] == 'M') return is_digits(text.substr(1));
     const auto point = text.find('.');
-    return point != std::string_view::npos && text.size() - point == 3 && is_number(text.substr(0, point)) &&
-           is_number(text.substr(point + 1));
+    return point != std::string_view::npos && text.size() - point == 3 && is_digits(text.substr(0, point)) &&
+           is_digits(text.substr(point + 1));
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -242,7 +235,7 @@ std::optional<BenchLine> parse_bench(const std::string& line, std::string_view p
     std::vector<std::uint64_t> numbers;
     for (std::size_t i = 0; i < words->size(); ++i) {
         const bool number = (*expected)[i] == "#";
-        if (number ? !is_number((*words)[i]) : (*words)[i] != (*expected)[i]) {
+        if (number ? !is_digits((*words)[i]) : (*words)[i] != (*expected)[i]) {
             ADD_FAILURE() << "not a bench line: " << line;
             return std::nullopt;
         }

@@ -557,15 +557,8 @@ Transcript drive(const std::vector<Step>& steps, const Settings& settings) {
 
 // ---------------------------------------------------------------- checking
 
-bool is_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool is_move(std::string_view text) {
-    auto in = [](char c, char low, char high) { return c >= low && c <= high; };
-    const bool promotion = text.size() == 5 && std::string_view("qrbn").find(text[4]) != std::string_view::npos;
-    return (text.size() == 4 || promotion) && in(text[0], 'a', 'h') && in(text[1], '1', '8') && in(text[2], 'a', 'h') && in(text[3], '1', '8');
-}
+using quillmere_test::is_digits;
+using quillmere_test::is_move;
 
 // Words separated by single blanks, none at either end.
 bool single_spaced(std::string_view line) {
