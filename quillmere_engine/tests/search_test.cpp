@@ -150,19 +150,18 @@ TEST(IterativeDeepening, FoundMateEndsTheDeepening) {
     EXPECT_EQ(quillmere_core::board::to_string(result.best_move.move().to_uci()), "a1a8");
 }
 
-TEST(IterativeDeepening, RootAlreadyDrawnFallsBackToTheFirstLegalMove) {
-    // The start position for the third time: a draw at every depth, so no
-    // root move is ever recorded.
+TEST(IterativeDeepening, RootAlreadyDrawnIsSearchedLikeAnyOther) {
+    // The start position for the third time: the game goes on until a
+    // player claims the draw, so the root's moves are searched as usual.
     SearchFixture f(quillmere_test::setup(quillmere_test::START_FEN, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8"),
                     depth_limit(3));
     RecordingReporter reporter;
     testing::internal::CaptureStderr();
     const SearchResult result = f.context.iterative_deepening_search(reporter);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Search did not return root best move, engine is probably going to blunder!\n");
-    for (const SearchInfo& info : reporter.infos) EXPECT_EQ(info.score, Score(0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_TRUE(result.best_move);
-    EXPECT_EQ(result.best_move.move(), f.board.legal_moves()[0]);
+    EXPECT_TRUE(f.board.legal_moves().contains(result.best_move.move()));
+    EXPECT_EQ(result.info.depth, 3u);
 }
 
 TEST(Negamax, RootResultsWithoutLegalMoves) {
@@ -174,8 +173,8 @@ TEST(Negamax, RootResultsWithoutLegalMoves) {
     const Case cases[] = {
         {"Checkmate", "R6k/6pp/8/8/8/8/8/K7 b - - 0 1", Score::mated_in(0)},
         {"Stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", Score(0)},
-        // The fifty-move rule is tested first, so even a mate is a draw.
-        {"FiftyMovesOverCheckmate", "R6k/6pp/8/8/8/8/8/K7 b - - 100 80", Score(0)},
+        // A mate given by the hundredth half-move still wins.
+        {"CheckmateOverFiftyMoves", "R6k/6pp/8/8/8/8/8/K7 b - - 100 80", Score::mated_in(0)},
     };
     for (const Case& c : cases) {
         SearchFixture f(parse_fen_or_die(c.fen));

@@ -372,6 +372,7 @@ TEST(ThreadedSearchCommands, MateEndsTheDeepeningEarly) {
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", "mate 1"},
         {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", "a8a1", "mate 1"},
         {"k7/8/1K6/8/8/8/8/7R b - - 0 1", "a8b8", "mate -1"},  // the only move, then Rh8#
+        {"7k/8/6K1/8/8/8/8/R7 w - - 99 120", "a1a8", "mate 1"},  // the mate is the hundredth half-move
     };
     EngineProcess engine(QUILLMERE_BINARY);
     for (const auto& c : cases) {
@@ -413,7 +414,9 @@ TEST(ThreadedSearchCommands, RootWithoutLegalMovesAnswersTheNullMove) {
     expect_clean_quit(engine);
 }
 
-TEST(ThreadedSearchCommands, DrawnRootFallsBackToTheFirstLegalMove) {
+// The game goes on until a player claims the draw, so a drawn root is
+// searched like any other.
+TEST(ThreadedSearchCommands, DrawnRootIsSearchedForAMove) {
     const Position cases[] = {
         {STARTPOS, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8"},  // the start position a third time
         {"4k3/8/8/8/8/8/8/R3K3 w - - 100 80", ""},           // fifty moves without capture or pawn move
@@ -424,12 +427,37 @@ TEST(ThreadedSearchCommands, DrawnRootFallsBackToTheFirstLegalMove) {
         engine.send(position.command());
         engine.send("go depth 3");
         const Search search = read_search(engine);
-        const auto legal = position.board().legal_moves();
-        ASSERT_FALSE(legal.empty());
-        EXPECT_EQ(search.bestmove, quillmere_core::board::to_string(legal[0].to_uci()));
-        for (const Info& info : search.infos) EXPECT_EQ(info.score, "cp 0");
-        EXPECT_EQ(engine.read_error_line(), FALLBACK_MESSAGE);
+        ASSERT_FALSE(search.bestmove.empty());
+        EXPECT_TRUE(playable(position.board(), {search.bestmove})) << search.bestmove;
+        EXPECT_EQ(search.last().depth, 3u);
     }
+    expect_clean_quit(engine);
+}
+
+// Where neither side has mating material the game is drawn, whatever the
+// material count says; trading into such a position throws a win away.
+TEST(ThreadedSearchCommands, PositionsWithoutMatingMaterialAreDraws) {
+    const Position dead_draws[] = {
+        {"8/8/4k3/8/8/8/8/3BK3 w - - 0 1", ""},     // king and bishop against king
+        {"8/8/4k3/8/8/8/8/3NK3 b - - 0 1", ""},     // king and knight against king
+        {"8/8/2b1k3/8/8/8/8/3BK3 w - - 0 1", ""},   // bishops on squares of one colour
+        {"R7/8/8/8/8/r7/1k6/4K2B w - - 0 1", "a8a3 b2a3"},  // the trade just made
+    };
+    EngineProcess engine(QUILLMERE_BINARY);
+    for (const auto& position : dead_draws) {
+        SCOPED_TRACE(position.command());
+        engine.send(position.command());
+        engine.send("go depth 8");
+        const Search search = read_search(engine);
+        for (const Info& info : search.infos) EXPECT_EQ(info.score, "cp 0");
+    }
+    // Before the trade, rook and bishop against rook keeps winning chances.
+    engine.send("position fen R7/8/8/8/8/r7/1k6/4K2B w - - 0 1");
+    engine.send("go depth 8");
+    const Search search = read_search(engine);
+    EXPECT_NE(search.bestmove, "a8a3");
+    EXPECT_TRUE(search.last().score.starts_with("cp ") && std::stoi(search.last().score.substr(3)) > 0)
+        << search.last().score;
     expect_clean_quit(engine);
 }
 

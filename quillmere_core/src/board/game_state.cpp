@@ -26,12 +26,11 @@ GameState Board::state() const {
 }
 
 bool Board::check_draw_by_insufficient_material() const {
-    const auto count = [&](Color c, PieceType t) { return placement.of(c, t).count(); };
-    for (const Color c : {Color::White, Color::Black}) {
-        if (count(c, PieceType::Pawn) + count(c, PieceType::Rook) + count(c, PieceType::Queen) > 0) {
-            return false;
-        }
+    // The search asks at every node, so the common case is one test.
+    if (!(placement.of(PieceType::Pawn) | placement.of(PieceType::Rook) | placement.of(PieceType::Queen)).is_empty()) {
+        return false;
     }
+    const auto count = [&](Color c, PieceType t) { return placement.of(c, t).count(); };
     const Bitboard white_bishops = placement.of(Color::White, PieceType::Bishop);
     const Bitboard black_bishops = placement.of(Color::Black, PieceType::Bishop);
     const std::uint32_t minors = count(Color::White, PieceType::Knight) + count(Color::Black, PieceType::Knight) +

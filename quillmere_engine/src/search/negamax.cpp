@@ -51,18 +51,29 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     // window: PV below the root and PV nodes, non-PV below non-PV nodes.
     constexpr NodeKind FIRST_CHILD = NON_PV ? NodeKind::NonPV : NodeKind::PV;
 
-    // 1. Draws. Near the root a position must have occurred twice, so that
-    // a line the game has merely passed through is not scored 0.
-    const std::uint32_t repetitions = ROOT || ply <= 1 ? 2 : 1;
-    if (board.halfmove_clock >= FIFTY_MOVE_PLIES || board.current_position_repeated_at_least(repetitions)) {
-        return Score(0);
+    // 1. Draws. The root is searched whatever the game's state: the game
+    // goes on until a player claims the draw, so the engine needs a move.
+    // At ply 1 a position must have occurred twice, so that a line the game
+    // has merely passed through is not scored 0. Neither side can ever mate
+    // without mating material.
+    if constexpr (!ROOT) {
+        const std::uint32_t repetitions = ply <= 1 ? 2 : 1;
+        if (board.current_position_repeated_at_least(repetitions) ||
+            board.check_draw_by_insufficient_material()) {
+            return Score(0);
+        }
     }
 
-    // 2. Checkmate and stalemate.
+    // 2. Checkmate and stalemate. A mate delivered by the move that
+    // completes the hundredth half-move still wins, so mate is settled
+    // before the fifty-move rule.
     MoveList moves;
     const bool in_check = board.legal_moves_ex(MoveGenFlags::ALL, moves).checkers != 0;
     if (moves.empty()) {
         return in_check ? Score::mated_in(ply) : Score(0);
+    }
+    if (!ROOT && board.halfmove_clock >= FIFTY_MOVE_PLIES) {
+        return Score(0);
     }
 
     // 3. The horizon: settle the captures.

@@ -13,6 +13,11 @@ Score SearchContext::quiescence(std::uint16_t ply, Score alpha, Score beta) {
         seldepth = ply;
     }
 
+    // A capture that leaves neither side mating material ends the game.
+    if (board.check_draw_by_insufficient_material()) {
+        return Score(0);
+    }
+
     // The side to move may decline every capture: the static evaluation is
     // a lower bound, in check too.
     const Score stand_pat = evaluation::evaluate(board);
