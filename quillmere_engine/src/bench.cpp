@@ -4,7 +4,6 @@
 #include <string>
 
 #include "lib.hpp"
-#include "search/search.hpp"
 #include "util/fatal.hpp"
 
 namespace quillmere_engine {
@@ -21,12 +20,9 @@ BenchResult Engine::bench(std::optional<std::uint32_t> depth) {
             quillmere_core::util::fatal("Invalid FEN: " + parsed.error().text());
         }
         Board board = std::move(parsed).value();
-        const auto turn = persistent_->lock();
-        const std::atomic<bool> unreachable_stop{false};
-        SearchContext context(board, limits, persistent_->persistent.tt, persistent_->persistent.history,
-                              unreachable_stop);
+        SearchSignals unreachable_stop;
         NullReporter reporter;
-        const SearchResult result = context.iterative_deepening_search(reporter);
+        const SearchResult result = run_search(board, limits, reporter, unreachable_stop, 0);
         total.nodes += result.info.nodes;
         if (result.info.elapsed > Duration::max() - total.time) {
             quillmere_core::util::fatal("overflow when adding durations");

@@ -3,101 +3,212 @@
 #include <algorithm>
 #include <string>
 #include <system_error>
-#include <thread>
 
-#include "search/search.hpp"
 #include "util/fatal.hpp"
 
 namespace quillmere_engine {
 
-std::uint64_t Engine::Shared::take_ticket() {
-    std::lock_guard lock(mutex_);
-    return next_ticket_++;
-}
+namespace {
 
-Engine::Shared::Turn::Turn(Shared& shared, std::uint64_t ticket) : shared_(shared) {
-    std::unique_lock lock(shared_.mutex_);
-    shared_.turn_changed_.wait(lock, [&] { return shared_.serving_ == ticket; });
-}
-
-Engine::Shared::Turn::~Turn() {
-    {
-        std::lock_guard lock(shared_.mutex_);
-        ++shared_.serving_;
+// Whether a finished search must still wait for `stop` before it reports:
+// nothing but `stop` (or `ponderhit`) was to end it, and a mate it was asked
+// to find is not proven.
+bool waits_for_stop(const SearchLimits& limits, const SearchResult& result) {
+    if (!limits.unlimited()) {
+        return false;
     }
-    shared_.turn_changed_.notify_all();
+    if (limits.mate) {
+        const auto mate_in = result.info.score.as_mate_in();
+        return !(mate_in && *mate_in > 0 && static_cast<std::uint32_t>(*mate_in) <= *limits.mate);
+    }
+    return true;
 }
 
-Engine::Engine() : persistent_(std::make_shared<Shared>()) {}
+}  // namespace
 
-Engine::~Engine() { abort_search(); }
-
-void Engine::start_search(const Board& board, const SearchLimits& limits,
-                          std::unique_ptr<SearchReporter> reporter) {
-    std::erase_if(searches_, [](const auto& s) { return s->finished.load(); });
-    auto state = std::make_shared<SearchState>();
-    state->unlimited = limits.unlimited();
-    searches_.push_back(state);
-
-    const std::uint64_t ticket = persistent_->take_ticket();
+Engine::Engine() {
     try {
-        std::thread([board = board, limits, reporter = std::move(reporter), state, shared = persistent_,
-                     ticket]() mutable {
-            quillmere_core::util::set_thread_name("search");
-            {
-                // The lock is held for the whole search, its final report
-                // included; the clock starts once it is held.
-                const Shared::Turn turn(*shared, ticket);
-                SearchContext context(board, limits, shared->persistent.tt, shared->persistent.history,
-                                      state->stop);
-                reporter->search_complete(context.iterative_deepening_search(*reporter));
-            }
-            state->finished.store(true);
-        }).detach();
+        search_thread_ = std::thread([this] { run_queue(); });
     } catch (const std::system_error& error) {
         quillmere_core::util::fatal(std::string("failed to spawn thread: ") + error.what());
     }
 }
 
+Engine::~Engine() {
+    {
+        std::lock_guard lock(mutex_);
+        shutting_down_ = true;
+        for (const auto& job : queue_) {
+            job->signals.stop.store(true);
+        }
+    }
+    changed_.notify_all();
+    search_thread_.join();
+}
+
+void Engine::start_search(const Board& board, const SearchLimits& limits,
+                          std::unique_ptr<SearchReporter> reporter) {
+    auto job = std::make_unique<Job>();
+    job->board = board;
+    job->limits = limits;
+    job->reporter = std::move(reporter);
+    job->signals.pondering.store(limits.ponder);
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+    }
+    changed_.notify_all();
+}
+
 void Engine::abort_search() {
-    for (const auto& search : searches_) {
-        search->stop.store(true);
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& job : queue_) {
+            job->signals.stop.store(true);
+        }
+    }
+    changed_.notify_all();
+}
+
+void Engine::ponderhit() {
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = TimeManager::Clock::now().time_since_epoch().count();
+        for (const auto& job : queue_) {
+            if (job->signals.pondering.load()) {
+                job->signals.ponderhit_at.store(now);
+                job->signals.pondering.store(false, std::memory_order_release);
+            }
+        }
+    }
+    changed_.notify_all();
+}
+
+void Engine::wait_idle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.empty(); });
+}
+
+void Engine::quiesce() {
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& job : queue_) {
+            if (job->limits.unlimited() || job->signals.pondering.load()) {
+                job->signals.stop.store(true);
+            }
+        }
+    }
+    changed_.notify_all();
+    wait_idle();
+}
+
+void Engine::run_queue() {
+    quillmere_core::util::set_thread_name("search");
+    std::unique_lock lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [this] { return shutting_down_ || !queue_.empty(); });
+        if (queue_.empty()) {
+            return;
+        }
+        Job& job = *queue_.front();
+        lock.unlock();
+        play(job);
+        lock.lock();
+        queue_.pop_front();
+        changed_.notify_all();
     }
 }
 
-void Engine::stop_unlimited_searches() {
-    const bool waiting_forever = std::any_of(searches_.begin(), searches_.end(), [](const auto& s) {
-        return s->unlimited && !s->finished.load() && !s->stop.load();
-    });
-    if (waiting_forever) {
-        abort_search();
+void Engine::play(Job& job) {
+    const SearchResult result = run_search(job.board, job.limits, *job.reporter, job.signals, helpers_.size());
+    {
+        // A search that has run out of things to do before `stop` (a mate
+        // proven in an infinite search, say) waits without using a core.
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            return job.signals.stop.load() ||
+                   !(job.signals.pondering.load() || waits_for_stop(job.limits, result));
+        });
     }
+    job.reporter->search_complete(result);
+}
+
+SearchResult Engine::run_search(Board& board, const SearchLimits& limits, SearchReporter& reporter,
+                                SearchSignals& signals, std::size_t helper_count) {
+    SearchContext main(board, limits, persistent_.tt, persistent_.history, signals);
+
+    // The helpers search the same root moves, one line each, until the main
+    // search is done.
+    SearchLimits helper_limits;
+    helper_limits.search_moves = limits.search_moves;
+    std::vector<Board> boards(helper_count, board);
+    std::vector<std::unique_ptr<SearchContext>> contexts;
+    std::vector<SearchContext*> helpers;
+    for (std::size_t i = 0; i < helper_count; ++i) {
+        contexts.push_back(std::make_unique<SearchContext>(boards[i], helper_limits, persistent_.tt,
+                                                           helpers_.history(i), signals));
+        helpers.push_back(contexts.back().get());
+    }
+    if (helper_count > 0) {
+        helpers_.start([&](std::size_t i) { contexts[i]->helper_search(static_cast<std::uint32_t>(i) + 1); });
+    }
+
+    SearchResult result = main.iterative_deepening_search(reporter, helpers);
+    signals.stop_helpers.store(true);
+    if (helper_count == 0) {
+        return result;
+    }
+    helpers_.wait();
+
+    // A helper that finished a deeper iteration with a better score knows
+    // more than the main search.
+    const search::LineResult* best = &main.final_line();
+    for (const SearchContext* helper : helpers) {
+        const search::LineResult& line = helper->completed();
+        if (line.move && line.depth > best->depth && line.score > best->score) {
+            best = &line;
+        }
+    }
+    // Made again now that every helper has stopped, with all their nodes.
+    return main.result_of(*best);
 }
 
 void Engine::new_game() {
     abort_search();
-    const auto turn = persistent_->lock();
-    persistent_->persistent.tt.clear();
-    persistent_->persistent.history.clear();
+    wait_idle();
+    clear();
+}
+
+void Engine::clear_tables() {
+    quiesce();
+    clear();
+}
+
+void Engine::clear() {
+    persistent_.tt.clear();
+    persistent_.history.clear();
+    helpers_.clear_histories();
 }
 
 std::optional<transposition_table::TableAllocationError> Engine::set_tt_size(std::size_t megabytes) {
-    stop_unlimited_searches();
-    const auto turn = persistent_->lock();
-    return persistent_->persistent.tt.resize(megabytes);
+    quiesce();
+    return persistent_.tt.resize(megabytes);
+}
+
+void Engine::set_threads(std::size_t threads) {
+    quiesce();
+    helpers_.resize(std::clamp<std::size_t>(threads, 1, MAX_THREADS) - 1);
 }
 
 std::optional<TranspositionEntry> Engine::get_tt_entry(const Board& board) {
-    stop_unlimited_searches();
-    const auto turn = persistent_->lock();
-    return persistent_->persistent.tt.get(board.zobrist_hash);
+    quiesce();
+    return persistent_.tt.get(board.zobrist_hash);
 }
 
 std::vector<Move> Engine::get_pv(const Board& board) {
-    stop_unlimited_searches();
-    const auto turn = persistent_->lock();
+    quiesce();
     Board copy = board;
-    return persistent_->persistent.tt.extract_pv(copy);
+    return persistent_.tt.extract_pv(copy);
 }
 
 }  // namespace quillmere_engine

@@ -1,23 +1,27 @@
 #pragma once
 
-// The engine: the state that lives from one search to the next, the search
-// thread, and the few inspection operations of the console commands. The
-// command layer talks to the search only through this class; progress and
-// the final move come back through the SearchReporter it hands in.
+// The engine: the state that lives from one search to the next, the
+// searches' threads, and the few inspection operations of the console
+// commands. The command layer talks to the search only through this class;
+// progress and the final move come back through the SearchReporter it hands
+// in.
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "board/board.hpp"
 #include "evaluation/evaluation.hpp"
 #include "history_table.hpp"
+#include "search/search.hpp"
 #include "search_limits.hpp"
 #include "search_result.hpp"
+#include "thread_pool.hpp"
 #include "transposition_table.hpp"
 
 namespace quillmere_engine {
@@ -41,27 +45,45 @@ struct BenchResult {
 
 class Engine {
 public:
+    static constexpr std::size_t MAX_THREADS = 1024;
+
     Engine();
-    // Stops every search still running, without waiting for any.
+    // Stops every search and waits for it to report.
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Searches a copy of the board (its history included) on a thread of
-    // its own and returns at once. A search started while another runs
-    // waits for it to finish before it begins.
+    // Queues a search of a copy of the board (its history included) and
+    // returns at once. The searches run one after the other, in the order
+    // they were started, on the engine's search thread.
     void start_search(const Board& board, const SearchLimits& limits, std::unique_ptr<SearchReporter> reporter);
 
-    // Raises the stop flag of every search that has started and not yet
-    // finished; each reports its best move so far. Never blocks.
+    // Raises the stop signal of every search started and not yet finished,
+    // queued ones included; each reports its best move so far. Never blocks.
     void abort_search();
 
-    // Stops the searches, waits for them, and empties both tables.
+    // Every pondering search becomes the timed search of its clock, counted
+    // from now. Never blocks.
+    void ponderhit();
+
+    // Waits until every search started has reported.
+    void wait_idle();
+
+    // Stops the searches, waits for them, and empties the tables: the
+    // transposition table and the history tables of every thread.
     void new_game();
+
+    // Empties the transposition table and every history table, waiting for
+    // a search (or stopping one that only `stop` can end) first.
+    void clear_tables();
 
     // A new empty table of that many megabytes (at least 1); when the memory
     // cannot be had, the old table stays and the error says so.
     [[nodiscard]] std::optional<transposition_table::TableAllocationError> set_tt_size(std::size_t megabytes);
+
+    // The number of threads the next search uses (1 to MAX_THREADS).
+    void set_threads(std::size_t threads);
+    [[nodiscard]] std::size_t threads() const { return helpers_.size() + 1; }
 
     // The stored entry for the board's position, as stored.
     [[nodiscard]] std::optional<TranspositionEntry> get_tt_entry(const Board& board);
@@ -75,54 +97,45 @@ public:
     }
 
     // Searches the built-in positions to `depth` (9 when none is given),
-    // each from empty tables, and returns the total nodes and time.
+    // each from empty tables on one thread, and returns the total nodes and
+    // time.
     [[nodiscard]] BenchResult bench(std::optional<std::uint32_t> depth);
 
 private:
-    // One started search, shared with its thread.
-    struct SearchState {
-        std::atomic<bool> stop{false};
-        std::atomic<bool> finished{false};
-        bool unlimited = false;
-    };
-    // The state lock and what it guards. The lock is granted in the order
-    // the command loop asked for it, so that a search queued by `go` runs
-    // before anything asked for later: two searches print their moves in
-    // the order of their `go`, and `ttentry` after `go` sees that search.
-    class Shared {
-    public:
-        Persistent persistent;
-
-        // A place in the queue, taken on the command loop's thread.
-        [[nodiscard]] std::uint64_t take_ticket();
-        // Holds the lock from the ticket's turn until destroyed.
-        class Turn {
-        public:
-            Turn(Shared& shared, std::uint64_t ticket);
-            ~Turn();
-            Turn(const Turn&) = delete;
-            Turn& operator=(const Turn&) = delete;
-
-        private:
-            Shared& shared_;
-        };
-        // Queues and waits at once: for the command loop's own operations.
-        [[nodiscard]] Turn lock() { return Turn(*this, take_ticket()); }
-
-    private:
-        std::mutex mutex_;
-        std::condition_variable turn_changed_;
-        std::uint64_t next_ticket_ = 0;
-        std::uint64_t serving_ = 0;
+    // One started search.
+    struct Job {
+        Board board;
+        SearchLimits limits;
+        std::unique_ptr<SearchReporter> reporter;
+        SearchSignals signals;
     };
 
-    // The operations that wait for the state lock call this first: a search
-    // that only `stop` can end is stopped, so that nothing waits forever.
-    void stop_unlimited_searches();
+    // The search thread: takes the queued searches in order and plays them.
+    void run_queue();
+    // Runs the search, waits for `stop` when the search has no limit of its
+    // own, then reports the result.
+    void play(Job& job);
+    // The one routine that searches: the main search on the calling thread,
+    // with `helper_count` helpers from the pool beside it.
+    [[nodiscard]] SearchResult run_search(Board& board, const SearchLimits& limits, SearchReporter& reporter,
+                                          SearchSignals& signals, std::size_t helper_count);
 
-    // The searches started and not known to be finished, oldest first.
-    std::vector<std::shared_ptr<SearchState>> searches_;
-    std::shared_ptr<Shared> persistent_;
+    // The operations that need the tables call this first: a search that
+    // only `stop` can end is stopped, so that nothing waits forever; then it
+    // waits until no search runs.
+    void quiesce();
+    // Empties the tables; no search runs.
+    void clear();
+
+    Persistent persistent_;
+    ThreadPool helpers_;
+
+    // The queue of searches (the front one runs) and the search thread.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Job>> queue_;
+    bool shutting_down_ = false;
+    std::thread search_thread_;
 };
 
 }  // namespace quillmere_engine

@@ -6,7 +6,11 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <variant>
+#include <vector>
+
+#include "board/move_repr.hpp"
 
 namespace quillmere_engine {
 
@@ -48,8 +52,19 @@ struct SearchLimits {
     TimeLimit time_limit{TimeLimit::Infinite{}};
     std::uint64_t max_nodes = NO_NODE_LIMIT;
     std::int16_t max_depth = NO_DEPTH_LIMIT;
+    // The time limit holds only from `ponderhit` on.
+    bool ponder = false;
+    // End as soon as a mate in this many moves or fewer is proven.
+    std::optional<std::uint32_t> mate{};
+    // Only these root moves are searched (all when empty).
+    std::vector<quillmere_core::board::Move> search_moves{};
+    // How many principal variations each iteration finds, best first.
+    std::uint32_t multipv = 1;
+    // Kept back from every time bound, for the move's way to the GUI.
+    Duration move_overhead = std::chrono::milliseconds(15);
 
-    // Nothing but `stop` ends such a search.
+    // Neither a clock nor a node or depth limit ends such a search: only
+    // `stop` does (or the mate it looks for, when it is given one).
     [[nodiscard]] bool unlimited() const {
         return std::holds_alternative<TimeLimit::Infinite>(time_limit.value) && max_nodes == NO_NODE_LIMIT &&
                max_depth == NO_DEPTH_LIMIT;

@@ -37,8 +37,6 @@ public:
     static constexpr Duration SAFETY_MARGIN = std::chrono::milliseconds(15);
     // The first depth whose soft bound the effort factor scales.
     static constexpr std::int32_t EFFORT_MIN_DEPTH = 10;
-    // How often the node search looks at the clock and the stop flag.
-    static constexpr std::uint64_t POLL_INTERVAL = 2048;
 
     // Computes the bounds and starts the clock.
     TimeManager(const SearchLimits& limits, const std::atomic<bool>& stop_flag);
@@ -46,17 +44,19 @@ public:
     // Whether no further iteration should start after one of `depth`.
     [[nodiscard]] bool check_soft_bound(std::int32_t depth, std::uint64_t nodes) const;
 
-    // Whether the search must stop now. The clock and the flag are looked at
-    // only when the node count is a multiple of POLL_INTERVAL.
-    [[nodiscard]] bool check_hard_bound(std::uint64_t nodes) const {
-        if (nodes >= max_nodes_) {
-            return true;
-        }
-        if (nodes % POLL_INTERVAL != 0) {
-            return false;
-        }
-        return elapsed() >= hard_bound_ || stop_flag_.load(std::memory_order_relaxed);
-    }
+    // Whether the node limit is reached. The node search asks after each
+    // move at depth 2 or more; where it stops for the limit therefore
+    // depends only on the tree, not on the machine.
+    [[nodiscard]] bool check_hard_bound(std::uint64_t nodes) const { return nodes >= max_nodes_; }
+
+    // Whether the hard time bound has passed. The node search looks at the
+    // clock every so many nodes (a fraction of a millisecond).
+    [[nodiscard]] bool out_of_time() const { return elapsed() >= hard_bound_; }
+    // Whether the stop flag is raised.
+    [[nodiscard]] bool stop_requested() const { return stop_flag_.load(std::memory_order_relaxed); }
+
+    // The bounds count from this moment on (a ponder search's `ponderhit`).
+    void restart(Clock::time_point from) { start_ = from; }
 
     // The soft bound after an iteration of `depth`: from depth 10 on it is
     // scaled by 2.0 - 1.5 * effort_factor (the largest duration when that

@@ -1,10 +1,14 @@
 #include "transposition_table.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "util/fatal.hpp"
 #include "util/output.hpp"
@@ -33,6 +37,36 @@ std::optional<std::uint64_t> available_memory() {
     return std::nullopt;
 }
 
+// The size of a huge page on x86-64.
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+
+// Below this a single thread clears faster than threads start.
+constexpr std::size_t PARALLEL_CLEAR_BYTES = std::size_t{64} << 20;
+
+// Writes zeros over the memory, split among one thread per core for a large
+// block. Writing every page is what makes the system back it.
+void zero_in_parallel(void* memory, std::size_t bytes) {
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    if (bytes < PARALLEL_CLEAR_BYTES || threads == 1) {
+        std::memset(memory, 0, bytes);
+        return;
+    }
+    const std::size_t chunk = (bytes / threads + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    std::vector<std::thread> workers;
+    auto* const base = static_cast<unsigned char*>(memory);
+    for (std::size_t start = 0; start < bytes; start += chunk) {
+        const std::size_t length = std::min(chunk, bytes - start);
+        try {
+            workers.emplace_back([=] { std::memset(base + start, 0, length); });
+        } catch (const std::system_error&) {
+            std::memset(base + start, 0, length);  // no thread to spare: do it here
+        }
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+}
+
 }  // namespace
 
 void* TranspositionTable::allocate_zeroed(std::size_t count, std::size_t size) {
@@ -40,7 +74,18 @@ void* TranspositionTable::allocate_zeroed(std::size_t count, std::size_t size) {
     if (available && count > *available / size) {
         return nullptr;
     }
-    return std::calloc(count, size);
+    const std::size_t bytes = count * size;
+    if (bytes < HUGE_PAGE) {
+        return std::calloc(count, size);
+    }
+    // Whole huge pages, so that the system can back the table with them.
+    void* memory = std::aligned_alloc(HUGE_PAGE, (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    ::madvise(memory, bytes, MADV_HUGEPAGE);
+    zero_in_parallel(memory, bytes);
+    return memory;
 }
 
 std::string_view to_string(TranspositionFlag flag) {
@@ -79,8 +124,8 @@ TranspositionTable::TranspositionTable(std::size_t megabytes, Allocator allocate
 }
 
 void TranspositionTable::clear() {
-    std::memset(static_cast<void*>(slots_.get()), 0, size_ * sizeof(TranspositionEntryInternal));
-    occupied_ = 0;
+    zero_in_parallel(slots_.get(), size_ * sizeof(TranspositionEntryInternal));
+    occupied_.store(0, std::memory_order_relaxed);
 }
 
 std::optional<TableAllocationError> TranspositionTable::resize(std::size_t megabytes) {
@@ -96,7 +141,7 @@ std::optional<TableAllocationError> TranspositionTable::resize(std::size_t megab
     slots_ = std::move(fresh);
     size_ = count;
     megabytes_ = megabytes;
-    occupied_ = 0;
+    occupied_.store(0, std::memory_order_relaxed);
     return std::nullopt;
 }
 

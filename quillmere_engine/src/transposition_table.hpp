@@ -4,6 +4,7 @@
 // result of the last search of that position (score and bound, depth, best
 // move). Always-replace, one 16-byte slot per index.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,13 +45,15 @@ struct TranspositionEntry {
 // "depth=7\nscore=+0.35 Lowerbound\nbest_move=e2e4" (or "best_move=<none>").
 [[nodiscard]] std::string to_string(const TranspositionEntry& entry);
 
-// One slot as stored: the upper half of the hash as the key, then the entry.
+// One slot as stored: two 64-bit words that the search threads read and
+// write without a lock. The data word holds the move, the depth and the
+// flag; the key word holds the score and the upper half of the hash mixed
+// with the data word. A reader that meets one word of one write and one of
+// another therefore sees a key that does not match, and takes the slot as
+// empty instead of trusting data that belongs to another position.
 struct TranspositionEntryInternal {
-    std::uint32_t key;
-    std::int32_t score;
-    std::uint32_t best_move;
-    std::int16_t depth;
-    std::uint8_t flag;  // 0 = empty, else a TranspositionFlag
+    std::uint64_t key_and_score;
+    std::uint64_t data;  // move, then depth << 32, then flag << 48 (0 = empty, else a TranspositionFlag)
 };
 static_assert(sizeof(TranspositionEntryInternal) == 16);
 
@@ -88,9 +91,11 @@ public:
 
     // Zero-filled memory from the system, refused (null) when the system
     // reports less memory available than asked for. The system hands out
-    // untouched pages lazily and may promise more than it has, so without
-    // that check a table too large for the machine would only fail later,
-    // in the middle of a game, when its pages are first written.
+    // untouched pages lazily and may promise more than it has, so every page
+    // is written here, by one thread per core: a table the machine cannot
+    // back fails now rather than later in a game, and the first search does
+    // not pay for the pages. Large tables ask for huge pages, which spare the
+    // processor most address translations on a probe.
     static void* allocate_zeroed(std::size_t count, std::size_t size);
 
     // A table of `megabytes` MB (megabytes * 65,536 slots); a size the
@@ -102,25 +107,40 @@ public:
     // mate-distance conversion.
     [[nodiscard]] std::optional<TranspositionEntry> get(ZobristHash hash) const {
         const TranspositionEntryInternal& slot = slots_[index_of(hash)];
-        if (slot.key != key_of(hash) || slot.flag == 0) {
+        const std::uint64_t data = load(slot.data);
+        const std::uint64_t key_and_score = load(slot.key_and_score);
+        const auto flag = static_cast<std::uint8_t>(data >> FLAG_SHIFT);
+        if (static_cast<std::uint32_t>(key_and_score >> 32) != (key_of(hash) ^ mix(data)) || flag == 0) {
             return std::nullopt;
         }
-        return TranspositionEntry{Score(slot.score), OptionalMove(slot.best_move), slot.depth,
-                                  static_cast<TranspositionFlag>(slot.flag)};
+        return TranspositionEntry{Score(static_cast<std::int32_t>(static_cast<std::uint32_t>(key_and_score))),
+                                  OptionalMove(static_cast<std::uint32_t>(data)),
+                                  static_cast<std::int16_t>(static_cast<std::uint16_t>(data >> DEPTH_SHIFT)),
+                                  static_cast<TranspositionFlag>(flag)};
     }
 
     // Writes the entry into the hash's slot, whatever was there.
     void set(ZobristHash hash, const TranspositionEntry& entry) {
         TranspositionEntryInternal& slot = slots_[index_of(hash)];
-        occupied_ += slot.flag == 0;
-        slot = TranspositionEntryInternal{key_of(hash), entry.score.raw(), entry.best_move.value, entry.depth,
-                                          static_cast<std::uint8_t>(entry.flag)};
+        if (static_cast<std::uint8_t>(load(slot.data) >> FLAG_SHIFT) == 0) {
+            // Threads that fill slots at the same moment may lose a count;
+            // the figure is a gauge, and exact with one thread.
+            occupied_.store(occupied_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        }
+        const std::uint64_t data = std::uint64_t{entry.best_move.value} |
+                                   std::uint64_t{static_cast<std::uint16_t>(entry.depth)} << DEPTH_SHIFT |
+                                   std::uint64_t{static_cast<std::uint8_t>(entry.flag)} << FLAG_SHIFT;
+        const std::uint64_t key_and_score = std::uint64_t{key_of(hash) ^ mix(data)} << 32 |
+                                            static_cast<std::uint32_t>(entry.score.raw());
+        store(slot.data, data);
+        store(slot.key_and_score, key_and_score);
     }
 
     // Starts loading the hash's slot into the cache, for a probe soon after.
     void prefetch(ZobristHash hash) const { __builtin_prefetch(&slots_[index_of(hash)]); }
 
-    // Empties every slot.
+    // Empties every slot; a large table is cleared by one thread per core.
+    // Only while no search uses the table.
     void clear();
 
     // Replaces the table by an empty one of `megabytes` MB. When that much
@@ -129,7 +149,9 @@ public:
     [[nodiscard]] std::optional<TableAllocationError> resize(std::size_t megabytes);
 
     // Slots written since the last clear, per mille of all slots.
-    [[nodiscard]] std::uint64_t occupancy() const { return occupied_ * 1000 / size_; }
+    [[nodiscard]] std::uint64_t occupancy() const {
+        return occupied_.load(std::memory_order_relaxed) * 1000 / size_;
+    }
 
     // The principal variation from the board's position: the stored best
     // moves, each made only if it is legal there, until a slot is missing or
@@ -150,6 +172,24 @@ public:
     }
 
 private:
+    static constexpr unsigned DEPTH_SHIFT = 32;
+    static constexpr unsigned FLAG_SHIFT = 48;
+
+    // The 32 bits of the data word that are folded into the stored key.
+    // Multiplying by an odd constant carries every bit of the word into the
+    // upper half.
+    [[nodiscard]] static constexpr std::uint32_t mix(std::uint64_t data) {
+        return static_cast<std::uint32_t>((data * 0x9E3779B97F4A7C15ull) >> 32);
+    }
+    // A word of a slot, read or written as one unit while other threads
+    // may use the same slot.
+    [[nodiscard]] static std::uint64_t load(const std::uint64_t& word) {
+        return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t&>(word)).load(std::memory_order_relaxed);
+    }
+    static void store(std::uint64_t& word, std::uint64_t value) {
+        std::atomic_ref<std::uint64_t>(word).store(value, std::memory_order_relaxed);
+    }
+
     struct FreeSlots {
         void operator()(TranspositionEntryInternal* slots) const { std::free(slots); }
     };
@@ -162,7 +202,7 @@ private:
     Slots slots_;
     std::size_t size_ = 0;
     std::size_t megabytes_ = 0;
-    std::uint64_t occupied_ = 0;
+    std::atomic<std::uint64_t> occupied_{0};
     Allocator allocate_;
 };
 

@@ -30,12 +30,12 @@ public:
 // A search of one board with its own tables.
 struct SearchFixture {
     explicit SearchFixture(Board start, SearchLimits limits = {})
-        : board(std::move(start)), context(board, limits, tt, history, stop) {}
+        : board(std::move(start)), context(board, limits, tt, history, signals) {}
 
     Board board;
     TranspositionTable tt{1};
     HistoryTable history;
-    std::atomic<bool> stop{false};
+    SearchSignals signals;
     SearchContext context;
 };
 
@@ -113,9 +113,11 @@ TEST(IterativeDeepening, DepthLimitOneStillRunsDepthTwo) {
     const SearchResult result = f.context.iterative_deepening_search(reporter);
     ASSERT_EQ(reporter.infos.size(), 1u);
     EXPECT_EQ(reporter.infos[0].depth, 1);
+    // The final record is the depth-2 iteration's own: depth, score and line.
     EXPECT_EQ(result.info.depth, 2);
-    EXPECT_EQ(result.info.score, reporter.infos[0].score);
     ASSERT_TRUE(result.best_move);
+    ASSERT_FALSE(result.info.pv.empty());
+    EXPECT_EQ(result.info.pv.front(), result.best_move.move());
     EXPECT_TRUE(f.board.legal_moves().contains(result.best_move.move()));
 }
 
@@ -131,21 +133,21 @@ TEST(IterativeDeepening, ReportsEachIterationBelowTheDepthLimit) {
             EXPECT_GE(reporter.infos[i].nodes, reporter.infos[i - 1].nodes);
         }
     }
-    // The depth-5 iteration ran; its score is not used.
+    // The depth-5 iteration ran; the final record is its own.
     EXPECT_EQ(result.info.depth, 5);
-    EXPECT_EQ(result.info.score, reporter.infos[3].score);
     EXPECT_GT(result.info.nodes, reporter.infos[3].nodes);
     EXPECT_EQ(result.info.pv.front(), result.best_move.move());
 }
 
 TEST(IterativeDeepening, FoundMateEndsTheDeepening) {
-    // Ra1-a8 mates; after depth 1 reports it, depth 2 is the last.
+    // Ra1-a8 mates; after depth 1 reports it, depth 2 is the last, and the
+    // final record is that iteration's.
     SearchFixture f(parse_fen_or_die("7k/8/6K1/8/8/8/8/R7 w - - 0 1"));
     RecordingReporter reporter;
     const SearchResult result = f.context.iterative_deepening_search(reporter);
     ASSERT_EQ(reporter.infos.size(), 1u);
     EXPECT_EQ(reporter.infos[0].score, Score::mate_in(1));
-    EXPECT_EQ(result.info.depth, 1);
+    EXPECT_EQ(result.info.depth, 2);
     EXPECT_EQ(result.info.score, Score::mate_in(1));
     EXPECT_EQ(quillmere_core::board::to_string(result.best_move.move().to_uci()), "a1a8");
 }

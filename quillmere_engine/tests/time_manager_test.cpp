@@ -61,7 +61,7 @@ TEST(TimeManager, AbsurdClocksSaturate) {
         const TimeManager tm(SearchLimits{limit}, stop);
         EXPECT_GT(tm.soft_bound(), century);
         EXPECT_GT(tm.hard_bound(), century);
-        EXPECT_FALSE(tm.check_hard_bound(2048));
+        EXPECT_FALSE(tm.out_of_time());
     }
 }
 
@@ -73,26 +73,27 @@ TEST(TimeManager, DepthAndNodeLimitsEndTheDeepening) {
     EXPECT_TRUE(tm.check_soft_bound(1, 5000));
 }
 
-TEST(TimeManager, HardBoundLooksAtTheClockAndFlagOnlyEvery2048Nodes) {
+TEST(TimeManager, HardBoundIsTheNodeLimitAndTheClockAndFlagAreAskedApart) {
     std::atomic<bool> stop{false};
     const TimeManager tm(SearchLimits{{TimeLimit::Infinite{}}, 100'000, 32767}, stop);
-    EXPECT_FALSE(tm.check_hard_bound(2048));
+    EXPECT_FALSE(tm.check_hard_bound(100'000 - 1));
+    EXPECT_TRUE(tm.check_hard_bound(100'000));
+    EXPECT_FALSE(tm.out_of_time());
+    EXPECT_FALSE(tm.stop_requested());
     stop = true;
-    EXPECT_FALSE(tm.check_hard_bound(2047));
-    EXPECT_FALSE(tm.check_hard_bound(2049));
-    EXPECT_TRUE(tm.check_hard_bound(4096));
-    EXPECT_TRUE(tm.check_hard_bound(0));
-    // The node limit counts at any node.
-    stop = false;
-    EXPECT_TRUE(tm.check_hard_bound(100'001));
+    EXPECT_TRUE(tm.stop_requested());
+    EXPECT_FALSE(tm.check_hard_bound(0));  // the flag is not the node limit
 }
 
-TEST(TimeManager, ExpiredTimeStopsAtTheNextPoll) {
+TEST(TimeManager, ExpiredTimeIsOutOfTimeUntilTheClockRestarts) {
     const std::atomic<bool> stop{false};
-    const TimeManager tm(SearchLimits{{TimeLimit::FixedTime{10ms}}}, stop);  // both bounds 0
-    EXPECT_TRUE(tm.check_hard_bound(2048));
-    EXPECT_FALSE(tm.check_hard_bound(2047));
+    TimeManager tm(SearchLimits{{TimeLimit::FixedTime{10ms}}}, stop);  // both bounds 0
+    EXPECT_TRUE(tm.out_of_time());
     EXPECT_TRUE(tm.check_soft_bound(1, 0));
+    // A ponder search's clock starts at ponderhit.
+    tm.restart(TimeManager::Clock::now() + 1h);
+    EXPECT_FALSE(tm.out_of_time());
+    EXPECT_FALSE(tm.check_soft_bound(1, 0));
 }
 
 TEST(TimeManager, EffortScalesTheSoftBoundFromDepthTen) {

@@ -1,14 +1,17 @@
 #include "uci.hpp"
 
-#include <cstdio>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <variant>
 
 #include "board/board.hpp"
-#include "parsing/utils.hpp"
 #include "build_info.hpp"
+#include "command_queue.hpp"
+#include "perft.hpp"
 #include "uci_message.hpp"
+#include "uci_options.hpp"
 #include "util/fatal.hpp"
 #include "util/output.hpp"
 #include "util/utf8.hpp"
@@ -19,16 +22,13 @@ namespace {
 
 using quillmere_core::board::Board;
 using quillmere_core::board::Color;
+using quillmere_core::board::Move;
 using quillmere_core::util::write_error_line;
 using quillmere_core::util::write_line;
 using quillmere_engine::Duration;
 using quillmere_engine::Engine;
 using quillmere_engine::SearchLimits;
 using quillmere_engine::TimeLimit;
-
-// The range of the Hash option, in megabytes.
-constexpr std::size_t HASH_MIN = 1;
-constexpr std::size_t HASH_MAX = 131072;
 
 void send(const UCIMessage& message) { write_line(to_string(message)); }
 
@@ -40,50 +40,10 @@ void answer_uci() {
     name += ')';
     send(UCIMessage::id_name(name));
     send(UCIMessage::id_author("Korvald"));
-    const UCIOptionConfig options[] = {
-        UCIOptionConfig{UCIOptionConfig::Spin{"Hash", 32, HASH_MIN, HASH_MAX}},
-        UCIOptionConfig{UCIOptionConfig::Spin{"Threads", 1, 1, 1}},
-    };
-    for (const auto& option : options) {
+    for (const auto& option : option_declarations()) {
         send(UCIMessage{UCIMessage::Option{option}});
     }
     send(UCIMessage{UCIMessage::UciOk{}});
-}
-
-// A text as a quoted literal: backslashes and double quotes escaped,
-// tab, line feed and carriage return as \t, \n, \r, other control
-// characters as \u{hex}.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        const char32_t c = quillmere_core::util::decode_utf8(text, pos);
-        switch (c) {
-            case U'"': out += "\\\""; break;
-            case U'\\': out += "\\\\"; break;
-            case U'\t': out += "\\t"; break;
-            case U'\n': out += "\\n"; break;
-            case U'\r': out += "\\r"; break;
-            default:
-                if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
-                    (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF) {
-                    char hex[16];
-                    std::snprintf(hex, sizeof hex, "\\u{%x}", static_cast<unsigned>(c));
-                    out += hex;
-                } else {
-                    out += text.substr(start, pos - start);
-                }
-        }
-    }
-    return out + "\"";
-}
-
-// Decimal digits with an optional leading "+", fitting a machine word.
-std::optional<std::size_t> parse_unsigned(std::string_view text) {
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-    }
-    return parsing::parse_integer<std::uint64_t>(text);
 }
 
 // A protocol duration as the engine's, at most the largest one (a clock of
@@ -97,8 +57,9 @@ Duration to_duration(std::chrono::milliseconds ms) {
 }
 
 // The search limits of a `go` command on this board: the clock of the side
-// to move, the node and depth limits.
-SearchLimits limits_of(const UCIMessage::Go& go, const Board& board) {
+// to move, the node, depth and mate limits, the root moves to search, and
+// what the options add.
+SearchLimits limits_of(const UCIMessage::Go& go, const Board& board, const LoopOptions& options) {
     SearchLimits limits;
     if (go.time_control) {
         std::visit(
@@ -121,65 +82,105 @@ SearchLimits limits_of(const UCIMessage::Go& go, const Board& board) {
             },
             go.time_control->value);
     }
-    if (go.search_control && go.search_control->nodes) {
-        limits.max_nodes = *go.search_control->nodes;
+    if (const auto& control = go.search_control) {
+        if (control->nodes) {
+            limits.max_nodes = *control->nodes;
+        }
+        if (control->depth) {
+            limits.max_depth =
+                static_cast<std::int16_t>(std::min<std::uint32_t>(*control->depth, SearchLimits::NO_DEPTH_LIMIT));
+        }
+        limits.mate = control->mate;
+        // Moves that are not legal here are left out.
+        for (const UCIMove& move : control->searchmoves) {
+            if (const auto legal = board.get_move(move.from, move.to, move.promotion)) {
+                limits.search_moves.push_back(legal.move());
+            }
+        }
     }
-    if (go.search_control && go.search_control->depth) {
-        limits.max_depth = static_cast<std::int16_t>(
-            std::min<std::uint32_t>(*go.search_control->depth, SearchLimits::NO_DEPTH_LIMIT));
-    }
+    limits.ponder = go.ponder;
+    limits.multipv = options.multipv;
+    limits.move_overhead = options.move_overhead;
     return limits;
 }
 
-// The command loop's state: the game board and the engine.
+// The perft of `go perft N`: each legal move with the leaves below it, in
+// the generator's order, a blank line, then the total.
+void divide(Board& board, std::uint32_t depth) {
+    std::uint64_t total = 0;
+    if (depth == 0) {
+        total = 1;
+    } else {
+        for (const Move move : board.legal_moves()) {
+            board.push_move_unchecked(move);
+            const std::uint64_t count = quillmere_core::perft::perft(board, depth - 1);
+            board.pop_move();
+            write_line(quillmere_core::board::to_string(move.to_uci()) + ": " + std::to_string(count));
+            total += count;
+        }
+    }
+    write_line("");
+    write_line("Nodes searched: " + std::to_string(total));
+}
+
+// The command loop's state: the game board, the engine and the options,
+// and whether the last position command was refused (then no search runs
+// until a position is set in full).
 class CommandLoop {
 public:
-    explicit CommandLoop(Engine& engine) : engine_(engine) {}
+    CommandLoop(Engine& engine, CommandQueue& queue) : engine_(engine), queue_(queue) {}
 
-    // Handles one message; false when the conversation is over.
-    bool dispatch(const UCIMessage& message) {
-        return std::visit([this](const auto& m) { return handle(m); }, message.value);
+    // Handles the queued commands in order until the conversation is over,
+    // then waits for every search to report.
+    void run() {
+        while (const auto item = queue_.pop()) {
+            stops_before_ = item->stops_before;
+            std::visit([this](const auto& m) { handle(m); }, item->message.value);
+        }
+        engine_.abort_search();
+        engine_.wait_idle();
     }
 
 private:
-    bool handle(const UCIMessage::Uci&) {
-        answer_uci();
-        return true;
-    }
-    bool handle(const UCIMessage::IsReady&) {
-        send(UCIMessage{UCIMessage::ReadyOk{}});
-        return true;
-    }
-    bool handle(const UCIMessage::Quit&) { return false; }
+    void handle(const UCIMessage::Uci&) { answer_uci(); }
+    void handle(const UCIMessage::IsReady&) { send(UCIMessage{UCIMessage::ReadyOk{}}); }
 
-    bool handle(const UCIMessage::Position& message) {
+    void handle(const UCIMessage::Position& message) {
         const UCIPosition& position = message.position;
         if (const auto* fen = std::get_if<UCIPositionBase::Fen>(&position.base.value)) {
             auto parsed = Board::try_parse_fen(fen->fen);
             if (!parsed) {
-                write_error_line("Could not parse fen: " + fen->fen + " (" + parsed.error().text() + ")");
-                return true;
+                refuse("Could not parse fen: " + fen->fen + " (" + parsed.error().text() + ")");
+                return;
             }
             board_ = std::move(parsed).value();
         } else {
             board_ = Board::starting_position();
         }
+        refusal_.reset();
+        // The moves up to the first one that is not legal are played; the
+        // rest cannot follow from a position the GUI did not mean.
         for (const UCIMove& move : position.moves) {
             if (!board_.push_move(move.from, move.to, move.promotion)) {
-                write_error_line("Invalid move received: " + quillmere_core::board::to_string(move));
+                refuse("Invalid move received: " + quillmere_core::board::to_string(move));
+                return;
             }
         }
-        return true;
     }
 
-    bool handle(const UCIMessage::D&) {
+    // Reports a refused position; searches wait for the next good one.
+    void refuse(const std::string& reason) {
+        write_error_line(reason);
+        refusal_ = reason;
+    }
+
+    void handle(const UCIMessage::D&) {
         write_line(quillmere_core::board::to_string(board_));
         write_line("FEN: " + board_.fen());
         write_line(quillmere_core::board::debug_string(board_.zobrist_hash));
-        return true;
     }
 
-    bool handle(const UCIMessage::MakeMove& message) {
+    void handle(const UCIMessage::MakeMove& message) {
         UCIMove move;
         if (message.move) {
             move = *message.move;
@@ -187,7 +188,7 @@ private:
             const auto entry = engine_.get_tt_entry(board_);
             if (!entry || !entry->best_move) {
                 write_line("No best move found in TT");
-                return true;
+                return;
             }
             move = entry->best_move.move().to_uci();
             write_line("Using best move from TT: " + quillmere_core::board::to_string(move));
@@ -195,93 +196,104 @@ private:
         if (!board_.push_move(move.from, move.to, move.promotion)) {
             write_line("Move " + quillmere_core::board::to_string(move) + " was invalid");
         }
-        return true;
     }
 
-    bool handle(const UCIMessage::UndoMove&) {
+    void handle(const UCIMessage::UndoMove&) {
         const auto undone = board_.pop_move();
         if (undone) {
             write_line("Undid move " + quillmere_core::board::to_string(undone.move().to_uci()));
         }
-        return true;
     }
 
-    bool handle(const UCIMessage::Go& message) {
-        engine_.start_search(board_, limits_of(message, board_), std::make_unique<UCIReporter>());
-        return true;
+    void handle(const UCIMessage::Go& message) {
+        if (refusal_) {
+            // Any move would answer a position other than the GUI's.
+            write_error_line("Not searching: the last position was refused (" + *refusal_ + ")");
+            write_line("bestmove 0000");
+            return;
+        }
+        if (message.perft) {
+            divide(board_, *message.perft);
+            return;
+        }
+        for (const std::string& line : message.unreadable) {
+            write_error_line(line);
+        }
+        queue_.start_search(board_, limits_of(message, board_, options_), std::make_unique<UCIReporter>(options_.ponder),
+                            stops_before_);
     }
 
-    bool handle(const UCIMessage::Stop&) {
-        engine_.abort_search();
-        return true;
-    }
+    void handle(const UCIMessage::PonderHit&) { engine_.ponderhit(); }
 
-    bool handle(const UCIMessage::UCINewGame&) {
+    void handle(const UCIMessage::UCINewGame&) {
         board_ = Board::starting_position();
+        refusal_.reset();
         engine_.new_game();
-        return true;
     }
 
-    bool handle(const UCIMessage::SetOption& message) {
-        if (message.name != "Hash") {
-            return true;
+    void handle(const UCIMessage::SetOption& message) {
+        const std::string& name = message.name;
+        if (name == HASH_OPTION.name) {
+            if (const auto megabytes = read_spin(HASH_OPTION, message.value)) {
+                if (const auto error = engine_.set_tt_size(*megabytes)) {
+                    write_error_line(error->text());
+                }
+            }
+        } else if (name == THREADS_OPTION.name) {
+            if (const auto threads = read_spin(THREADS_OPTION, message.value)) {
+                engine_.set_threads(*threads);
+            }
+        } else if (name == MULTIPV_OPTION.name) {
+            if (const auto lines = read_spin(MULTIPV_OPTION, message.value)) {
+                options_.multipv = static_cast<std::uint32_t>(*lines);
+            }
+        } else if (name == MOVE_OVERHEAD_OPTION.name) {
+            if (const auto ms = read_spin(MOVE_OVERHEAD_OPTION, message.value)) {
+                options_.move_overhead = std::chrono::milliseconds(*ms);
+            }
+        } else if (name == PONDER_OPTION) {
+            if (const auto on = read_check(message.value)) {
+                options_.ponder = *on;
+            }
+        } else if (name == CLEAR_HASH_OPTION) {
+            engine_.clear_tables();
         }
-        if (!message.value) {
-            write_error_line("Could not parse None as usize");
-            return true;
-        }
-        const auto megabytes = parse_unsigned(*message.value);
-        if (!megabytes) {
-            write_error_line("Could not parse Some(" + quoted(*message.value) + ") as usize");
-            return true;
-        }
-        if (*megabytes < HASH_MIN || *megabytes > HASH_MAX) {
-            write_error_line("Invalid value for Hash: " + std::to_string(*megabytes) + " (min=1, max=131072)");
-            return true;
-        }
-        if (const auto error = engine_.set_tt_size(*megabytes)) {
-            write_error_line(error->text());
-        }
-        return true;
     }
 
-    bool handle(const UCIMessage::TTEntry&) {
+    void handle(const UCIMessage::TTEntry&) {
         // Looked up first, so that the lines of a search it waits for do not
         // come between the two lines.
         const auto entry = engine_.get_tt_entry(board_);
         write_line("TT entry for " + quillmere_core::board::debug_string(board_.zobrist_hash) + ":");
         write_line(entry ? quillmere_engine::transposition_table::to_string(*entry) : "<none>");
-        return true;
     }
 
-    bool handle(const UCIMessage::GetPV&) {
+    void handle(const UCIMessage::GetPV&) {
         std::string line = "PV:";
         for (const auto move : engine_.get_pv(board_)) {
             line += ' ';
             line += quillmere_core::board::to_string(move.to_uci());
         }
         write_line(line);
-        return true;
     }
 
-    bool handle(const UCIMessage::Eval&) {
+    void handle(const UCIMessage::Eval&) {
         write_line(quillmere_engine::score::to_string(Engine::debug_eval(board_).score));
-        return true;
     }
 
-    bool handle(const UCIMessage::Bench& message) {
-        write_line(bench_info_line(engine_.bench(message.depth)));
-        return true;
-    }
+    void handle(const UCIMessage::Bench& message) { write_line(bench_info_line(engine_.bench(message.depth))); }
 
-    // debug, ponderhit and the messages only a GUI receives: nothing to do.
+    // debug and the messages only a GUI receives: nothing to do. `stop` and
+    // `quit` never reach here: the reader acts on them.
     template <typename Message>
-    bool handle(const Message&) {
-        return true;
-    }
+    void handle(const Message&) {}
 
     Engine& engine_;
+    CommandQueue& queue_;
     Board board_ = Board::starting_position();
+    std::optional<std::string> refusal_;
+    LoopOptions options_;
+    std::uint64_t stops_before_ = 0;
 };
 
 struct BenchFigures {
@@ -309,6 +321,14 @@ void UCIReporter::receive_search_info(quillmere_engine::SearchInfo info) {
     send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(info))}});
 }
 
+void UCIReporter::receive_current_move(std::uint16_t depth, quillmere_engine::Move move, std::uint32_t number) {
+    UCIInfo info;
+    info.depth = depth;
+    info.currmove = move.to_uci();
+    info.currmovenumber = number;
+    send(UCIMessage{UCIMessage::Info{std::move(info)}});
+}
+
 void UCIReporter::search_complete(quillmere_engine::SearchResult result) {
     send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(result.info))}});
     if (!result.best_move) {
@@ -318,7 +338,11 @@ void UCIReporter::search_complete(quillmere_engine::SearchResult result) {
         write_line("bestmove 0000");
         return;
     }
-    send(UCIMessage{UCIMessage::BestMove{result.best_move.move().to_uci(), std::nullopt}});
+    std::optional<UCIMove> ponder;
+    if (with_ponder_ && result.ponder_move) {
+        ponder = result.ponder_move.move().to_uci();
+    }
+    send(UCIMessage{UCIMessage::BestMove{result.best_move.move().to_uci(), ponder}});
 }
 
 std::string bench_info_line(const quillmere_engine::BenchResult& result) {
@@ -334,15 +358,19 @@ std::string bench_summary_line(const quillmere_engine::BenchResult& result) {
 }
 
 void main_loop(std::istream& input, Engine& engine) {
-    CommandLoop loop(engine);
+    CommandQueue queue(engine);
+    CommandLoop loop(engine, queue);
+    std::thread handler;
+    try {
+        handler = std::thread([&loop] {
+            quillmere_core::util::set_thread_name("commands");
+            loop.run();
+        });
+    } catch (const std::system_error& error) {
+        quillmere_core::util::fatal(std::string("failed to spawn thread: ") + error.what());
+    }
     std::string line;
-    while (true) {
-        if (!std::getline(input, line)) {
-            if (input.bad()) {
-                quillmere_core::util::fatal("Error reading from stdin: the input stream failed");
-            }
-            return;  // end of input counts as quit
-        }
+    while (std::getline(input, line)) {
         // A line that is not UTF-8 text cannot be a command; a stray byte
         // from a GUI must not end the game, so it is refused like any
         // unparseable line.
@@ -353,12 +381,21 @@ void main_loop(std::istream& input, Engine& engine) {
         const auto message = parse_uci_message(line);
         if (!message) {
             write_error_line("Could not parse UCI message");
-            continue;
-        }
-        if (!loop.dispatch(*message)) {
-            return;
+        } else if (std::holds_alternative<UCIMessage::Stop>(message->value)) {
+            queue.stop();
+        } else if (std::holds_alternative<UCIMessage::Quit>(message->value)) {
+            break;
+        } else {
+            queue.push(*message);
         }
     }
+    if (input.bad()) {
+        quillmere_core::util::fatal("Error reading from stdin: the input stream failed");
+    }
+    // `quit` and the end of input: every search stops and reports, the
+    // commands before the end are handled, then the loop returns.
+    queue.close();
+    handler.join();
 }
 
 }  // namespace quillmere_uci

@@ -13,11 +13,17 @@ namespace quillmere_uci {
 void main_loop(std::istream& input, quillmere_engine::Engine& engine);
 
 // Prints a search's progress as `info` lines and its result as the last
-// `info` line and `bestmove`.
+// `info` line and `bestmove`, with the expected reply as the ponder move
+// when pondering is on.
 class UCIReporter final : public quillmere_engine::SearchReporter {
 public:
+    explicit UCIReporter(bool with_ponder = false) : with_ponder_(with_ponder) {}
     void receive_search_info(quillmere_engine::SearchInfo info) override;
+    void receive_current_move(std::uint16_t depth, quillmere_engine::Move move, std::uint32_t number) override;
     void search_complete(quillmere_engine::SearchResult result) override;
+
+private:
+    bool with_ponder_;
 };
 
 // The benchmark's totals as the console command prints them ("info string

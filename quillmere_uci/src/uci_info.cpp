@@ -20,8 +20,9 @@ void push_moves(SpaceSepFormatter& out, std::string_view key, const std::vector<
 
 }  // namespace
 
-UCIInfoScore to_uci_info_score(quillmere_engine::Score score) {
-    return UCIInfoScore{score.as_centipawns(), score.as_mate_in(), false, false};
+UCIInfoScore to_uci_info_score(quillmere_engine::Score score, quillmere_engine::ScoreBound bound) {
+    return UCIInfoScore{score.as_centipawns(), score.as_mate_in(), bound == quillmere_engine::ScoreBound::Lower,
+                        bound == quillmere_engine::ScoreBound::Upper};
 }
 
 UCIInfo to_uci_info(quillmere_engine::SearchInfo info) {
@@ -30,9 +31,11 @@ UCIInfo to_uci_info(quillmere_engine::SearchInfo info) {
     uci.seldepth = info.seldepth;
     uci.time = std::chrono::duration_cast<std::chrono::milliseconds>(info.elapsed);
     uci.nodes = info.nodes;
-    uci.score = to_uci_info_score(info.score);
+    uci.multipv = info.multipv;
+    uci.score = to_uci_info_score(info.score, info.bound);
     uci.hashfull = info.hashfull > UINT32_MAX ? 1000 : static_cast<std::uint32_t>(info.hashfull);
-    uci.tbhits = info.tt_hits;
+    uci.nps = info.nps;
+    uci.tbhits = info.tb_hits;
     uci.pv.reserve(info.pv.size());
     for (const auto move : info.pv) {
         uci.pv.push_back(move.to_uci());

@@ -58,12 +58,14 @@ struct UCIInfo {
 };
 
 // The score item of a search score: cp for an ordinary score, mate (in
-// moves) for a mate score; no bound.
-[[nodiscard]] UCIInfoScore to_uci_info_score(quillmere_engine::Score score);
+// moves) for a mate score, and the bound when the score is only one.
+[[nodiscard]] UCIInfoScore to_uci_info_score(quillmere_engine::Score score,
+                                             quillmere_engine::ScoreBound bound = quillmere_engine::ScoreBound::Exact);
 
-// The info line of a search's progress: depth, seldepth, time, nodes, score,
-// hashfull (1000 when it does not fit 32 bits), tbhits (the table's hits) and
-// the principal variation.
+// The info line of a search's progress: depth, seldepth, time, nodes,
+// multipv (when several lines are searched), score, hashfull (1000 when it
+// does not fit 32 bits), nps, tbhits (tablebase hits) and the principal
+// variation.
 [[nodiscard]] UCIInfo to_uci_info(quillmere_engine::SearchInfo info);
 
 // "cp 35", "mate -3", "cp 20 lowerbound".

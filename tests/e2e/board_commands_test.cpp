@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,24 @@ TEST(BoardCommands, PositionWithMovesThenDisplay) {
     EXPECT_EQ(show(engine).hash(), display.hash());
 }
 
-TEST(BoardCommands, IllegalMovesInPositionAreSkipped) {
+// The moves after an illegal one cannot belong to the game the GUI means:
+// the list ends there, and no search runs until a position is set in full.
+TEST(BoardCommands, IllegalMoveInPositionEndsTheListAndRefusesSearches) {
     EngineProcess engine(QUILLMERE_BINARY);
     engine.send("position startpos moves e2e4 e2e4 e7e5 e1e3 g1f3");
     EXPECT_EQ(engine.read_error_line(), "Invalid move received: e2e4");
-    EXPECT_EQ(engine.read_error_line(), "Invalid move received: e1e3");
-    EXPECT_EQ(show(engine).fen(), "FEN: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
+    EXPECT_EQ(show(engine).fen(), "FEN: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    engine.send("go depth 3");
+    EXPECT_EQ(engine.read_line(), "bestmove 0000");
+    EXPECT_EQ(engine.read_error_line(),
+              "Not searching: the last position was refused (Invalid move received: e2e4)");
+    engine.send("position startpos moves e2e4 e7e5");
+    engine.send("go depth 1");
+    std::optional<std::string> line;
+    while ((line = engine.read_line()) && !line->starts_with("bestmove ")) {
+    }
+    ASSERT_TRUE(line);
+    EXPECT_NE(*line, "bestmove 0000");
 }
 
 TEST(BoardCommands, BadFenKeepsTheBoardAndItsMoves) {

@@ -42,8 +42,10 @@ struct Info {
     unsigned depth = 0;
     std::uint64_t time = 0;
     std::uint64_t nodes = 0;
-    std::string score;  // "cp 35" or "mate -2"
+    unsigned multipv = 0;  // 0 when the line has none
+    std::string score;     // "cp 35" or "mate -2", then " lowerbound" or " upperbound" for a bound
     unsigned hashfull = 0;
+    std::uint64_t nps = 0;
     std::vector<std::string> pv;
 };
 
@@ -63,30 +65,64 @@ std::optional<std::vector<std::string>> words_of(std::string_view line) {
 using quillmere_test::is_digits;
 using quillmere_test::is_move;
 
-// The info line of a search: "info depth D seldepth S time T nodes N score
-// cp|mate X hashfull H tbhits B", then "pv" and its moves when there are
-// any, in exactly this order; none for any other line.
+// The info line of a search: "info depth D seldepth S time T nodes N",
+// "multipv K" when several lines are searched, "score cp|mate X" with
+// "lowerbound" or "upperbound" for a bound, "hashfull H nps P tbhits B",
+// then "pv" and its moves when there are any, in exactly this order; none
+// for any other line.
 std::optional<Info> parse_info(std::string_view line) {
     const auto w = words_of(line);
-    if (!w || w->size() < 16 || w->size() == 17) return std::nullopt;
-    const std::pair<std::size_t, const char*> keywords[] = {{0, "info"},  {1, "depth"},     {3, "seldepth"},
-                                                            {5, "time"},  {7, "nodes"},     {9, "score"},
-                                                            {12, "hashfull"}, {14, "tbhits"}};
-    for (const auto& [index, keyword] : keywords) {
-        if ((*w)[index] != keyword) return std::nullopt;
+    if (!w) return std::nullopt;
+    std::size_t at = 0;
+    const auto key = [&](std::string_view word) {
+        if (at < w->size() && (*w)[at] == word) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    const auto number = [&](std::string_view word) -> std::optional<std::uint64_t> {
+        if (!key(word) || at >= w->size() || !is_digits((*w)[at])) return std::nullopt;
+        return std::stoull((*w)[at++]);
+    };
+    Info info;
+    if (!key("info")) return std::nullopt;
+    const auto depth = number("depth");
+    const auto seldepth = number("seldepth");
+    const auto time = number("time");
+    const auto nodes = number("nodes");
+    if (!depth || !seldepth || !time || !nodes) return std::nullopt;
+    info.depth = static_cast<unsigned>(*depth);
+    info.time = *time;
+    info.nodes = *nodes;
+    if (at < w->size() && (*w)[at] == "multipv") {
+        const auto multipv = number("multipv");
+        if (!multipv) return std::nullopt;
+        info.multipv = static_cast<unsigned>(*multipv);
     }
-    for (const std::size_t index : {2, 4, 6, 8, 13, 15}) {
-        if (!is_digits((*w)[index])) return std::nullopt;
-    }
-    const std::string& kind = (*w)[10];
-    const std::string& value = (*w)[11];
+    if (!key("score") || at + 1 >= w->size()) return std::nullopt;
+    const std::string& kind = (*w)[at];
+    const std::string& value = (*w)[at + 1];
     if ((kind != "cp" && kind != "mate") || !is_digits(value.starts_with('-') ? value.substr(1) : value)) {
         return std::nullopt;
     }
-    if (w->size() > 16 && ((*w)[16] != "pv" || !std::all_of(w->begin() + 17, w->end(), is_move))) return std::nullopt;
-    return Info{static_cast<unsigned>(std::stoul((*w)[2])), std::stoull((*w)[6]), std::stoull((*w)[8]),
-                kind + " " + value, static_cast<unsigned>(std::stoul((*w)[13])),
-                std::vector<std::string>(w->begin() + std::min<std::size_t>(17, w->size()), w->end())};
+    at += 2;
+    info.score = kind + " " + value;
+    if (key("lowerbound")) info.score += " lowerbound";
+    else if (key("upperbound")) info.score += " upperbound";
+    const auto hashfull = number("hashfull");
+    const auto nps = number("nps");
+    const auto tbhits = number("tbhits");
+    if (!hashfull || !nps || !tbhits) return std::nullopt;
+    info.hashfull = static_cast<unsigned>(*hashfull);
+    info.nps = *nps;
+    if (at < w->size()) {
+        if (!key("pv") || at == w->size() || !std::all_of(w->begin() + static_cast<std::ptrdiff_t>(at), w->end(), is_move)) {
+            return std::nullopt;
+        }
+        info.pv.assign(w->begin() + static_cast<std::ptrdiff_t>(at), w->end());
+    }
+    return info;
 }
 
 // A score's text form: a sign, then pawns with two decimals or "M" and the
@@ -281,9 +317,10 @@ TEST(ThreadedSearchCommands, GoDepthReportsEachIterationInOrder) {
         const Search search = read_search(engine);
         ASSERT_FALSE(search.bestmove.empty());
 
-        // A line for each iteration but the last, whose score is not used;
-        // then the final line with the depth reached and the score of the
-        // iteration before it. A depth limit of 1 still runs depth 2.
+        // A line for each iteration but the last; then the final line,
+        // which is the last iteration's own: its depth, score and line, the
+        // line starting with the move played. A depth limit of 1 still runs
+        // depth 2.
         const unsigned final_depth = std::max(c.depth, 2u);
         ASSERT_EQ(search.infos.size(), final_depth);
         for (std::size_t i = 0; i < search.infos.size(); ++i) {
@@ -295,7 +332,6 @@ TEST(ThreadedSearchCommands, GoDepthReportsEachIterationInOrder) {
                 EXPECT_GE(info.nodes, search.infos[i - 1].nodes);
             }
         }
-        EXPECT_EQ(search.last().score, search.infos[final_depth - 2].score);
         ASSERT_FALSE(search.last().pv.empty());
         EXPECT_EQ(search.last().pv.front(), search.bestmove);
         EXPECT_TRUE(playable(c.position.board(), {search.bestmove}));

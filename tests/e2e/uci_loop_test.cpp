@@ -18,13 +18,20 @@ TEST(UciLoop, IdentifiesItselfEveryTime) {
     for (int round = 0; round < 2; ++round) {
         engine.send("uci");
         const auto lines = engine.read_until("uciok");
-        ASSERT_EQ(lines.size(), 5u);
+        const std::vector<std::string> options = {
+            "option name Hash type spin default 32 min 1 max 131072",
+            "option name Threads type spin default 1 min 1 max 1024",
+            "option name MultiPV type spin default 1 min 1 max 256",
+            "option name Ponder type check default false",
+            "option name Move Overhead type spin default 15 min 0 max 5000",
+            "option name Clear Hash type button",
+        };
+        ASSERT_EQ(lines.size(), options.size() + 3);
         EXPECT_TRUE(lines[0].starts_with("id name Quillmere (rev ")) << lines[0];
         EXPECT_TRUE(lines[0].ends_with(")")) << lines[0];
         EXPECT_EQ(lines[1], "id author Korvald");
-        EXPECT_EQ(lines[2], "option name Hash type spin default 32 min 1 max 131072");
-        EXPECT_EQ(lines[3], "option name Threads type spin default 1 min 1 max 1");
-        EXPECT_EQ(lines[4], "uciok");
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end() - 1), options);
+        EXPECT_EQ(lines.back(), "uciok");
     }
     engine.send("quit");
     EXPECT_EQ(engine.wait(), 0);

@@ -19,6 +19,7 @@ std::optional<Score> SearchContext::forward_pruning(std::int16_t node_depth, std
     if (node_depth >= NMP_MIN_DEPTH && eval > beta && !game.empty() && game.back().move &&
         !board.is_king_and_pawn_endgame()) {
         board.push_null_move();
+        tt.prefetch(board.zobrist_hash);
         const Score score =
             -negamax<NodeKind::NonPV>(node_depth - NMP_REDUCTION, ply + 1, -beta, -beta + Score(1));
         board.pop_move();

@@ -51,6 +51,13 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     // window: PV below the root and PV nodes, non-PV below non-PV nodes.
     constexpr NodeKind FIRST_CHILD = NON_PV ? NodeKind::NonPV : NodeKind::PV;
 
+    // 0. A stopped search unwinds; the score is never used. The line from
+    // here starts empty: it ends at a draw, a mate or the horizon.
+    if (poll()) {
+        return Score(0);
+    }
+    pv_[ply].clear();
+
     // 1. Draws. The root is searched whatever the game's state: the game
     // goes on until a player claims the draw, so the engine needs a move.
     // At ply 1 a position must have occurred twice, so that a line the game
@@ -69,6 +76,9 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     // before the fifty-move rule.
     MoveList moves;
     const bool in_check = board.legal_moves_ex(MoveGenFlags::ALL, moves).checkers != 0;
+    if constexpr (ROOT) {
+        restrict_root(moves);
+    }
     if (moves.empty()) {
         return in_check ? Score::mated_in(ply) : Score(0);
     }
@@ -98,8 +108,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
             if (entry->flag == TranspositionFlag::Exact ||
                 (entry->flag == TranspositionFlag::Lowerbound && stored >= beta) ||
                 (entry->flag == TranspositionFlag::Upperbound && stored <= alpha)) {
-                ++tt_hits;
-                return stored;
+                        return stored;
             }
         }
     }
@@ -125,7 +134,8 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     // 9. The move loop's set-up.
     move_ordering::MovePicker picker(moves, tt_move);
     const Score futility_value = eval + Score(FUTILITY_MARGIN_PER_PLY * node_depth + FUTILITY_MARGIN_BASE);
-    const std::uint32_t late_move_limit = static_cast<std::uint32_t>(node_depth * node_depth / 2 + 3);
+    const auto late_move_limit =
+        static_cast<std::uint32_t>(node_depth * node_depth / LMP_DEPTH_SQUARED_DIVISOR + LMP_BASE);
     const double ln_depth = std::log(static_cast<double>(node_depth));
     const Score original_alpha = alpha;
     Score best_score = -Score::INF;
@@ -155,9 +165,16 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
         // 10.2-10.5. Search the move: the first with the full window, later
         // ones with a null window, reduced when late and quiet, re-searched
         // when they beat alpha.
+        if constexpr (ROOT) {
+            if (reporter_ && TimeManager::Clock::now() - start_ > CURRMOVE_AFTER) {
+                reporter_->receive_current_move(depth, move, move_number);
+            }
+        }
         const std::uint64_t nodes_before = nodes;
         board.push_move_unchecked(move);
-        tt.prefetch(board.zobrist_hash);  // the child probes it once its moves are generated
+        if (node_depth >= 2) {
+            tt.prefetch(board.zobrist_hash);  // the child probes it once its moves are generated
+        }
         Score score;
         if (move_number == 1) {
             score = -negamax<FIRST_CHILD>(node_depth - 1, ply + 1, -beta, -alpha);
@@ -181,12 +198,13 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
 
         // 10.6. The root keeps count of the nodes spent on each move.
         if constexpr (ROOT) {
-            effort.log_effort(move, nodes - nodes_before);
+            log_root_effort(move, nodes - nodes_before);
         }
 
         // 10.7. A stopped search returns at once: the move's score means
-        // nothing, and nothing is stored.
-        if (node_depth >= STOP_TEST_MIN_DEPTH && should_exit_search()) {
+        // nothing, and nothing is stored. The node limit is looked at from
+        // depth 2 on.
+        if (aborted || (node_depth >= STOP_TEST_MIN_DEPTH && should_exit_search())) {
             return best_score;
         }
 
@@ -198,8 +216,21 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
         if (score > alpha) {
             best_move = move;
             alpha = score;
+            // The line from here: this move, then the child's line.
+            if constexpr (!NON_PV) {
+                Line& line = pv_[ply];
+                const Line& child = pv_[ply + 1];
+                line.clear();
+                line.push(move);
+                for (const Move reply : child) {
+                    line.push(reply);
+                }
+            }
             if constexpr (ROOT) {
                 best_root_move = move;
+                root_score_ = score;
+                root_bound_ = score >= beta ? ScoreBound::Lower : ScoreBound::Exact;
+                root_line_ = pv_[0];
             }
             if (score >= beta) {
                 break;

@@ -8,6 +8,9 @@ using quillmere_core::move_gen::MoveGenFlags;
 using quillmere_core::move_gen::MoveList;
 
 Score SearchContext::quiescence(std::uint16_t ply, Score alpha, Score beta) {
+    if (poll()) {
+        return Score(0);  // stopped: the score is never used
+    }
     ++nodes;
     if (ply > seldepth) {
         seldepth = ply;
@@ -40,6 +43,9 @@ Score SearchContext::quiescence(std::uint16_t ply, Score alpha, Score beta) {
         board.push_move_unchecked(move);
         const Score score = -quiescence(ply + 1, -beta, -alpha);
         board.pop_move();
+        if (aborted) {
+            return best_score;
+        }
         if (score > best_score) {
             best_score = score;
             if (score >= beta) {

@@ -1,91 +1,292 @@
 #include "search/search.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
+#include "evaluation/evaluation.hpp"
 #include "util/output.hpp"
 
 namespace quillmere_engine::search {
+
+using quillmere_core::move_gen::MoveGenFlags;
 
 namespace {
 
 // More plies than an iteration (at most 256) plus quiescence can go deep.
 constexpr std::size_t MAX_LINE = 1024;
 
+// Nodes per second over the elapsed time; 0 before any time has passed.
+std::uint64_t per_second(std::uint64_t nodes, Duration elapsed) {
+    if (elapsed.count() <= 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(nodes) * 1'000'000'000 /
+                                      static_cast<std::uint64_t>(elapsed.count()));
+}
+
 }  // namespace
 
 SearchContext::SearchContext(Board& board_, const SearchLimits& limits, TranspositionTable& tt_,
-                             HistoryTable& history_, const std::atomic<bool>& stop_flag)
-    : time_manager(limits, stop_flag), board(board_), tt(tt_), history(history_) {
+                             HistoryTable& history_, SearchSignals& signals_)
+    : time_manager(limits, signals_.stop), board(board_), tt(tt_), history(history_), signals(signals_),
+      limits_(limits), start_(TimeManager::Clock::now()), follows_ponder_(limits.ponder),
+      multipv_(std::max<std::uint32_t>(1, limits.multipv)), pv_(constants::MAX_PV_PLY + 1) {
     // Room for the longest line the search can make, so that making moves
     // never allocates.
     board.history.reserve(board.history.size() + MAX_LINE);
+    MoveList legal;
+    board.legal_moves_ex(MoveGenFlags::ALL, legal);
+    for (const Move move : legal) {
+        if (limits.search_moves.empty() ||
+            std::find(limits.search_moves.begin(), limits.search_moves.end(), move) != limits.search_moves.end()) {
+            root_moves_.push(RootMove{move, 0});
+        }
+    }
+    // Search moves none of which is legal here restrict nothing.
+    if (root_moves_.empty()) {
+        for (const Move move : legal) {
+            root_moves_.push(RootMove{move, 0});
+        }
+    }
+}
+
+std::uint64_t SearchContext::total_nodes() const {
+    std::uint64_t total = nodes;
+    for (const SearchContext* helper : helpers_) {
+        total += helper->published_nodes.load(std::memory_order_relaxed);
+    }
+    return total;
 }
 
 bool SearchContext::should_exit_search() {
     if (!aborted) {
-        aborted = time_manager.check_hard_bound(nodes);
+        aborted = time_manager.check_hard_bound(total_nodes());
     }
+    return aborted;
+}
+
+void SearchContext::follow_ponderhit() {
+    if (follows_ponder_ && !signals.pondering.load(std::memory_order_acquire)) {
+        follows_ponder_ = false;
+        const TimeManager::Clock::duration since_epoch(signals.ponderhit_at.load(std::memory_order_relaxed));
+        time_manager.restart(TimeManager::Clock::time_point(since_epoch));
+    }
+}
+
+bool SearchContext::poll() {
+    if (--poll_countdown_ != 0 || aborted) {
+        return aborted;
+    }
+    poll_countdown_ = constants::POLL_INTERVAL;
+    published_nodes.store(nodes, std::memory_order_relaxed);
+    if (is_helper_) {
+        aborted = signals.stop_helpers.load(std::memory_order_relaxed);
+        return aborted;
+    }
+    follow_ponderhit();
+    aborted = signals.stop.load(std::memory_order_relaxed) || (!follows_ponder_ && time_manager.out_of_time());
     return aborted;
 }
 
 bool SearchContext::check_soft_bound(std::int32_t iteration_depth) {
-    if (!aborted) {
-        aborted = time_manager.check_soft_bound(iteration_depth, nodes);
+    follow_ponderhit();
+    if (follows_ponder_) {
+        // Until ponderhit only the depth and node limits hold.
+        return iteration_depth >= limits_.max_depth || total_nodes() >= limits_.max_nodes;
     }
-    return aborted;
+    return time_manager.check_soft_bound(iteration_depth, total_nodes());
 }
 
-SearchInfo SearchContext::get_search_info(Score score) {
+void SearchContext::log_root_effort(Move move, std::uint64_t spent) {
+    for (RootMove& root_move : root_moves_) {
+        if (root_move.move == move) {
+            root_move.nodes += spent;
+            return;
+        }
+    }
+}
+
+double SearchContext::root_effort(Move move) const {
+    for (const RootMove& root_move : root_moves_) {
+        if (root_move.move == move) {
+            // Never more than 1, and 0 rather than not a number before any
+            // node was counted.
+            return nodes == 0 ? 0.0 : std::min(1.0, static_cast<double>(root_move.nodes) / static_cast<double>(nodes));
+        }
+    }
+    return 0.0;
+}
+
+void SearchContext::restrict_root(MoveList& moves) const {
+    std::uint32_t kept = 0;
+    for (const Move move : moves) {
+        const bool searched = std::any_of(root_moves_.begin(), root_moves_.end(),
+                                          [&](const RootMove& r) { return r.move == move; });
+        const bool taken = std::any_of(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(pv_index_),
+                                       [&](const LineResult& line) { return line.move == OptionalMove(move); });
+        if (searched && !taken) {
+            moves[kept++] = move;
+        }
+    }
+    moves.set_size(kept);
+}
+
+SearchInfo SearchContext::info_of(const LineResult& line, std::optional<std::uint32_t> multipv) {
     SearchInfo info;
-    info.pv = tt.extract_pv(board);
-    info.elapsed = time_manager.elapsed();
-    info.nodes = nodes;
-    info.tt_hits = tt_hits;
-    info.depth = depth;
-    info.seldepth = seldepth;
+    if (line.pv.empty()) {
+        info.pv = tt.extract_pv(board);
+    } else {
+        info.pv.assign(line.pv.begin(), line.pv.end());
+    }
+    info.elapsed = TimeManager::Clock::now() - start_;
+    info.nodes = total_nodes();
+    info.nps = per_second(info.nodes, info.elapsed);
+    info.tb_hits = tb_hits;
+    info.depth = line.depth;
+    info.seldepth = line.seldepth;
     info.hashfull = tt.occupancy();
-    info.score = score;
+    info.score = line.score;
+    info.bound = line.bound;
+    info.multipv = multipv;
     return info;
 }
 
-SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter) {
-    // Depth 1 always runs to the end: the node search makes no stop test
-    // there, so even a search out of time has a move.
-    Score score = aspiration_search(Score(0), 1);
-    OptionalMove best_move = std::exchange(best_root_move, OptionalMove());
-    depth = 1;
-    reporter.receive_search_info(get_search_info(score));
+SearchResult SearchContext::result_of(const LineResult& line) {
+    SearchResult result{info_of(line, multipv_ > 1 ? std::optional<std::uint32_t>(1) : std::nullopt), line.move,
+                        OptionalMove()};
+    if (!line.move) {
+        return result;
+    }
+    // The reply the line expects, or failing that the table's move for the
+    // position after the best move, when it is legal there.
+    if (line.pv.size() >= 2 && OptionalMove(line.pv[0]) == line.move) {
+        result.ponder_move = line.pv[1];
+    } else {
+        board.push_move_unchecked(line.move.move());
+        if (const auto entry = tt.get(board.zobrist_hash); entry && entry->best_move &&
+                                                             board.legal_moves().contains(entry->best_move.move())) {
+            result.ponder_move = entry->best_move;
+        }
+        board.pop_move();
+    }
+    return result;
+}
 
-    for (std::int32_t d = 2; d <= constants::MAX_ITERATIONS; ++d) {
-        const Score new_score = aspiration_search(score, static_cast<std::int16_t>(d));
-        if (const OptionalMove root_move = std::exchange(best_root_move, OptionalMove())) {
-            best_move = root_move;
-            // A mate found within the depth just searched cannot get better.
-            if (const auto plies = score.as_mate_in_plies(); plies && std::abs(*plies) <= d) {
+SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
+                                                       std::span<SearchContext* const> helpers) {
+    helpers_ = helpers;
+    reporter_ = &reporter;
+    const bool several = multipv_ > 1;
+    lines_.assign(std::clamp<std::size_t>(multipv_, 1, std::max<std::size_t>(1, root_moves_.size())), LineResult{});
+    std::vector<Score> previous(lines_.size(), Score(0));
+
+    // Line 1 of the last finished iteration; the best move of an
+    // unfinished one, when it found one, replaces it.
+    LineResult final_line;
+    OptionalMove best_move;
+    Score score(0);  // the last finished iteration's score
+
+    for (std::int32_t d = 1; d <= constants::MAX_ITERATIONS; ++d) {
+        depth = static_cast<std::uint16_t>(d);
+        bool finished = true;
+        for (pv_index_ = 0; pv_index_ < lines_.size(); ++pv_index_) {
+            best_root_move = OptionalMove();
+            const Score line_score = aspiration_search(previous[pv_index_], static_cast<std::int16_t>(d));
+            if (aborted) {
+                finished = false;
                 break;
             }
+            lines_[pv_index_] = LineResult{best_root_move, line_score, ScoreBound::Exact, depth, seldepth, root_line_};
         }
-        depth = static_cast<std::uint16_t>(d);
-        if (d >= constants::EFFORT_MIN_DEPTH) {
-            time_manager.effort_factor = best_move ? effort.get_effort(best_move.move(), nodes) : 0.0;
+        if (!finished) {
+            // Only the first line decides the move; a move that raised alpha
+            // before the stop was searched in full.
+            if (pv_index_ > 0) {
+                final_line = lines_[0];  // this iteration's first line was finished
+            } else if (best_root_move) {
+                final_line = LineResult{best_root_move, root_score_, root_bound_, depth, seldepth, root_line_};
+            }
+            break;
         }
-        if (check_soft_bound(d)) {
-            break;  // this iteration's score is not used
+        std::stable_sort(lines_.begin(), lines_.end(),
+                         [](const LineResult& a, const LineResult& b) { return a.score > b.score; });
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            previous[i] = lines_[i].score;
         }
-        reporter.receive_search_info(get_search_info(new_score));
-        score = new_score;
+        const LineResult& first = lines_[0];
+        if (first.move) {
+            best_move = first.move;
+            final_line = first;
+            completed_ = first;
+        }
+        if (d == 1) {
+            // Depth 1 is always followed by depth 2: no limit is looked at
+            // before.
+            for (std::size_t i = 0; i < lines_.size(); ++i) {
+                reporter.receive_search_info(info_of(lines_[i], several ? std::optional(i + 1) : std::nullopt));
+            }
+            score = first.score;
+            continue;
+        }
+        // A mate found within the depth just searched cannot get better.
+        const auto plies = score.as_mate_in_plies();
+        const bool mate_settled = first.move && plies && std::abs(*plies) <= d;
+        time_manager.effort_factor = best_move ? root_effort(best_move.move()) : 0.0;
+        const auto mate_in = first.score.as_mate_in();
+        const bool mate_found = limits_.mate && mate_in && *mate_in > 0 && static_cast<std::uint32_t>(*mate_in) <= *limits_.mate;
+        const bool last = mate_settled || check_soft_bound(d) || mate_found;
+        if (several || !last) {
+            for (std::size_t i = 0; i < lines_.size(); ++i) {
+                reporter.receive_search_info(info_of(lines_[i], several ? std::optional(i + 1) : std::nullopt));
+            }
+        }
+        score = first.score;
+        if (last) {
+            break;
+        }
     }
 
-    if (!best_move) {
-        quillmere_core::util::write_error_line(
-            "Search did not return root best move, engine is probably going to blunder!");
-        const auto moves = board.legal_moves();
-        if (!moves.empty()) {
-            best_move = moves[0];
+    if (!final_line.move) {
+        if (root_moves_.empty()) {
+            // Checkmate or stalemate: the score says which.
+            quillmere_core::util::write_error_line(
+                "Search did not return root best move, engine is probably going to blunder!");
+            final_line.score = score;
+            final_line.depth = depth;
+            final_line.seldepth = seldepth;
+        } else {
+            // Stopped before the first move of depth 1 was searched: the
+            // first move, scored by the static evaluation.
+            final_line = LineResult{root_moves_[0].move, evaluation::evaluate(board), ScoreBound::Exact, 0, seldepth,
+                                    Line{root_moves_[0].move}};
         }
     }
-    return SearchResult{get_search_info(score), best_move};
+    final_line_ = final_line;
+    published_nodes.store(nodes, std::memory_order_relaxed);
+    return result_of(final_line);
+}
+
+void SearchContext::helper_search(std::uint32_t helper_index) {
+    is_helper_ = true;
+    lines_.assign(1, LineResult{});
+    pv_index_ = 0;
+    Score score(0);
+    // Every other helper starts a ply deeper, so that the threads are
+    // seldom on the same iteration and fill the table with different depths.
+    for (std::int32_t d = 1 + static_cast<std::int32_t>(helper_index % 2); d <= constants::MAX_ITERATIONS; ++d) {
+        depth = static_cast<std::uint16_t>(d);
+        best_root_move = OptionalMove();
+        const Score line_score = aspiration_search(score, static_cast<std::int16_t>(d));
+        if (aborted) {
+            break;
+        }
+        if (best_root_move) {
+            completed_ = LineResult{best_root_move, line_score, ScoreBound::Exact, depth, seldepth, root_line_};
+        }
+        score = line_score;
+    }
+    published_nodes.store(nodes, std::memory_order_relaxed);
 }
 
 }  // namespace quillmere_engine::search

@@ -1,28 +1,36 @@
 #pragma once
 
-// One search: its context, the iterative-deepening driver with aspiration
-// windows, and the node search (negamax with its pruning, and quiescence).
+// One search thread's state and its algorithms: the iterative-deepening
+// driver with aspiration windows and several principal variations, and the
+// node search (negamax with its pruning, and quiescence). The threads of one
+// search share the transposition table and the signals; everything else is
+// each thread's own.
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "board/board.hpp"
-#include "effort_table.hpp"
 #include "history_table.hpp"
+#include "move_gen/move_list.hpp"
 #include "move_ordering/killer_table.hpp"
 #include "score.hpp"
 #include "search_limits.hpp"
 #include "search_result.hpp"
 #include "time_manager.hpp"
 #include "transposition_table.hpp"
+#include "util/fixed_list.hpp"
 
 namespace quillmere_engine::search {
 
 using quillmere_core::board::Board;
 using quillmere_core::board::Move;
 using quillmere_core::board::OptionalMove;
+using quillmere_core::move_gen::MoveList;
 using move_ordering::KillerTable;
 
 // The three forms of the node search, fixed at compile time.
@@ -42,6 +50,10 @@ inline constexpr std::uint32_t LMR_MIN_MOVE = 3;
 inline constexpr double LMR_BASE = 0.77;
 inline constexpr double LMR_DIVISOR = 2.36;
 inline constexpr std::int16_t LMP_DEPTH_BELOW = 5;
+// Late move pruning starts once more quiet moves than depth * depth / 2 + 3
+// have failed.
+inline constexpr std::int32_t LMP_BASE = 3;
+inline constexpr std::int32_t LMP_DEPTH_SQUARED_DIVISOR = 2;
 inline constexpr std::int16_t FUTILITY_MAX_DEPTH = 5;
 inline constexpr std::int32_t FUTILITY_MARGIN_PER_PLY = 100;
 inline constexpr std::int32_t FUTILITY_MARGIN_BASE = 100;
@@ -49,7 +61,15 @@ inline constexpr std::int16_t STOP_TEST_MIN_DEPTH = 2;
 inline constexpr std::int32_t ASPIRATION_MIN_DEPTH = 5;
 inline constexpr std::int32_t ASPIRATION_DELTA = 25;
 inline constexpr std::int32_t MAX_ITERATIONS = 256;
-inline constexpr std::int32_t EFFORT_MIN_DEPTH = TimeManager::EFFORT_MIN_DEPTH;
+// The node search plies a principal variation can reach: no node is
+// searched deeper than the iteration's depth.
+inline constexpr std::size_t MAX_PV_PLY = MAX_ITERATIONS + 1;
+// Node entries between two looks at the clock and the stop signal. At a few
+// million nodes per second that is a look every few hundred microseconds.
+inline constexpr std::uint32_t POLL_INTERVAL = 1024;
+// After this long the root announces each move it starts, so that a GUI
+// sees the engine working through a long iteration.
+inline constexpr std::chrono::milliseconds CURRMOVE_AFTER{3000};
 }  // namespace constants
 
 // The window of one iteration at depth 5 or more: 25 either side of the
@@ -70,15 +90,56 @@ struct AspirationWindow {
     std::int16_t reduction = 0;
 };
 
+// What the command loop and the main thread tell a running search.
+struct SearchSignals {
+    // Stop now and report: `stop`, a new game, a table command.
+    std::atomic<bool> stop{false};
+    // The main thread has finished; the helpers stop.
+    std::atomic<bool> stop_helpers{false};
+    // A `go ponder` that has not seen `ponderhit` yet: no time limit holds.
+    std::atomic<bool> pondering{false};
+    // When `ponderhit` came, in the clock's ticks; written before
+    // `pondering` is cleared.
+    std::atomic<TimeManager::Clock::rep> ponderhit_at{0};
+};
+
+// A line from the root, as the search proved it.
+using Line = quillmere_core::util::FixedList<Move, constants::MAX_PV_PLY>;
+
+// The outcome of searching one principal variation to one depth.
+struct LineResult {
+    OptionalMove move;
+    Score score;
+    ScoreBound bound = ScoreBound::Exact;
+    std::uint16_t depth = 0;
+    std::uint16_t seldepth = 0;
+    Line pv;
+};
+
+// The moves the root searches and the nodes spent below each of them (the
+// share of the best move tells the time manager how settled the search is).
+struct RootMove {
+    Move move;
+    std::uint64_t nodes = 0;
+};
+
 class SearchContext {
 public:
-    // Starts the time manager's clock.
+    // A search of `board` (which it uses as its working board) on the
+    // calling thread. Starts the time manager's clock.
     SearchContext(Board& board, const SearchLimits& limits, TranspositionTable& tt, HistoryTable& history,
-                  const std::atomic<bool>& stop_flag);
+                  SearchSignals& signals);
 
     // Searches depth 1, 2, ... until a limit or the soft bound says stop,
-    // reporting each finished iteration, and returns the result.
-    [[nodiscard]] SearchResult iterative_deepening_search(SearchReporter& reporter);
+    // reporting each finished iteration, and returns the result. The main
+    // thread of a search; `helpers` are the other threads of the search,
+    // counted in the node totals.
+    [[nodiscard]] SearchResult iterative_deepening_search(SearchReporter& reporter,
+                                                          std::span<SearchContext* const> helpers = {});
+
+    // A helper thread's deepening: the same root, its own start depth, no
+    // output and no limits but the signal to stop.
+    void helper_search(std::uint32_t helper_index);
 
     // One iteration: a window around the previous score, widened on failure.
     [[nodiscard]] Score aspiration_search(Score previous, std::int16_t depth);
@@ -100,34 +161,89 @@ public:
     void update_beta_cutoff_heuristics(std::int16_t depth, std::uint16_t ply, Move move,
                                        std::span<const Move> quiets_tried);
 
-    // The stop test of the node search; once true it stays true.
+    // The node limit's test, made after each move at depth 2 or more; once
+    // true it stays true.
     [[nodiscard]] bool should_exit_search();
-    // Whether no further iteration should start after one of `depth`.
-    [[nodiscard]] bool check_soft_bound(std::int32_t depth);
-
-    // The progress record of the search as it stands, with `score`.
-    [[nodiscard]] SearchInfo get_search_info(Score score);
 
     // The reduction of a late quiet move, given ln(depth).
     [[nodiscard]] static std::int16_t calculate_late_move_reduction(double ln_depth, std::int16_t depth,
                                                                     std::uint32_t move_number, bool in_check);
 
+    // The nodes of this thread and of its helpers.
+    [[nodiscard]] std::uint64_t total_nodes() const;
+    // The last iteration this thread finished (line 1 of it).
+    [[nodiscard]] const LineResult& completed() const { return completed_; }
+    // The line the main thread's result was made of.
+    [[nodiscard]] const LineResult& final_line() const { return final_line_; }
+    // The final result of the search for that line: its info record with the
+    // counters as they stand, its move and the expected reply.
+    [[nodiscard]] SearchResult result_of(const LineResult& line);
+
     TimeManager time_manager;
     Board& board;
     TranspositionTable& tt;
     HistoryTable& history;
-    EffortTable effort;
+    SearchSignals& signals;
     std::uint64_t nodes = 0;
-    std::uint64_t tt_hits = 0;
+    // This thread's node count as the main thread reads it, brought up to
+    // date at every poll.
+    std::atomic<std::uint64_t> published_nodes{0};
+    std::uint64_t tb_hits = 0;
     std::uint16_t depth = 0;
     std::uint16_t seldepth = 0;
     KillerTable killers;
     OptionalMove best_root_move;
     bool aborted = false;
+
+private:
+    // The root's moves once the search moves and the lines already found
+    // this iteration are taken out (generation order is kept).
+    void restrict_root(MoveList& moves) const;
+    // Counts a node entry; every POLL_INTERVAL entries looks at the clock
+    // and the signals. True once the search must stop.
+    [[nodiscard]] bool poll();
+    // After `ponderhit` the clock counts from that moment.
+    void follow_ponderhit();
+    // Whether no further iteration should start after one of `depth`.
+    [[nodiscard]] bool check_soft_bound(std::int32_t depth);
+    // The progress record of one line, with the counters as they stand.
+    [[nodiscard]] SearchInfo info_of(const LineResult& line, std::optional<std::uint32_t> multipv);
+    // The root keeps the nodes spent below each move.
+    void log_root_effort(Move move, std::uint64_t spent);
+    [[nodiscard]] double root_effort(Move move) const;
+
+    SearchLimits limits_;
+    bool is_helper_ = false;
+    std::span<SearchContext* const> helpers_;
+    SearchReporter* reporter_ = nullptr;  // the main thread's, for currmove lines
+    TimeManager::Clock::time_point start_;
+    std::uint32_t poll_countdown_ = constants::POLL_INTERVAL;
+    bool follows_ponder_ = false;
+
+    // The root: its moves, the lines of the iteration under way, which line
+    // is being searched.
+    quillmere_core::util::FixedList<RootMove, MoveList::capacity()> root_moves_;
+    std::vector<LineResult> lines_;
+    std::size_t pv_index_ = 0;
+    std::uint32_t multipv_ = 1;
+
+    // The best move found so far in an iteration, with its score, bound and
+    // line.
+    Score root_score_;
+    ScoreBound root_bound_ = ScoreBound::Exact;
+    Line root_line_;
+
+    LineResult completed_;
+    LineResult final_line_;
+
+    // The triangular table of principal variations: row p is the line from
+    // the node at ply p, built from the row below it on a new best move.
+    std::vector<Line> pv_;
 };
 
 }  // namespace quillmere_engine::search
 
 namespace quillmere_engine {
 using search::SearchContext;
+using search::SearchSignals;
 }  // namespace quillmere_engine

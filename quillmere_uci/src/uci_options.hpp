@@ -1,0 +1,60 @@
+#pragma once
+
+// The engine's options: their declarations in the `uci` answer, and the
+// reading of the values `setoption` gives them, with the error lines for
+// values that do not read.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "uci_option_config.hpp"
+
+namespace quillmere_uci {
+
+// A numeric option: its name, default and range.
+struct SpinSpec {
+    std::string_view name;
+    std::int64_t default_value;
+    std::int64_t min;
+    std::int64_t max;
+};
+
+inline constexpr SpinSpec HASH_OPTION{"Hash", 32, 1, 131072};
+inline constexpr SpinSpec THREADS_OPTION{"Threads", 1, 1, 1024};
+inline constexpr SpinSpec MULTIPV_OPTION{"MultiPV", 1, 1, 256};
+inline constexpr SpinSpec MOVE_OVERHEAD_OPTION{"Move Overhead", 15, 0, 5000};
+inline constexpr std::string_view PONDER_OPTION = "Ponder";
+inline constexpr std::string_view CLEAR_HASH_OPTION = "Clear Hash";
+
+// What the options set that the command loop keeps itself (the table size
+// and the thread count live in the engine).
+struct LoopOptions {
+    std::uint32_t multipv = static_cast<std::uint32_t>(MULTIPV_OPTION.default_value);
+    bool ponder = false;
+    std::chrono::milliseconds move_overhead{MOVE_OVERHEAD_OPTION.default_value};
+};
+
+// The declarations, in the order of the `uci` answer.
+[[nodiscard]] std::vector<UCIOptionConfig> option_declarations();
+
+// The value of a numeric option: decimal digits with an optional leading
+// "+", within the range. Otherwise none, after the error line on standard
+// error ("Could not parse None as usize", "Could not parse Some("12x") as
+// usize", "Invalid value for Hash: 0 (min=1, max=131072)").
+[[nodiscard]] std::optional<std::uint64_t> read_spin(const SpinSpec& spec, const std::optional<std::string>& value);
+
+// The value of a true/false option: "true" or "false". Otherwise none, after
+// the error line ("Could not parse None as bool", "Could not parse
+// Some("yes") as bool").
+[[nodiscard]] std::optional<bool> read_check(const std::optional<std::string>& value);
+
+// A text as a quoted literal: backslashes and double quotes escaped, tab,
+// line feed and carriage return as \t, \n, \r, other control characters as
+// \u{hex}.
+[[nodiscard]] std::string quoted(std::string_view text);
+
+}  // namespace quillmere_uci
