@@ -22,6 +22,8 @@ public:
     // keeps every entry near plus or minus 16,383.
     static constexpr std::int32_t MAX_BONUS = 2047;
     static constexpr std::int32_t DAMPING = 16383;
+    // The bonus grows by this much per ply of depth beyond the first.
+    static constexpr std::int32_t BONUS_PER_PLY = 300;
 
     [[nodiscard]] std::int32_t get_quiet_history(Color c, Move move) const {
         return scores_[quillmere_core::board::color_index(c)][index_of(move)];
@@ -33,11 +35,11 @@ public:
 
     void clear() { scores_ = {}; }
 
-    // 300 per ply beyond the first, at most MAX_BONUS; nothing at depth 1
-    // or less.
+    // BONUS_PER_PLY per ply beyond the first, at most MAX_BONUS; nothing at
+    // depth 1 or less.
     [[nodiscard]] static constexpr std::int32_t bonus(std::int32_t depth) {
         if (depth <= 0) return 0;
-        const std::int32_t raw = 300 * (depth - 1);
+        const std::int32_t raw = BONUS_PER_PLY * (depth - 1);
         return raw < MAX_BONUS ? raw : MAX_BONUS;
     }
 

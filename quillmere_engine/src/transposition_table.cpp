@@ -125,7 +125,21 @@ TranspositionTable::TranspositionTable(std::size_t megabytes, Allocator allocate
 
 void TranspositionTable::clear() {
     zero_in_parallel(slots_.get(), size_ * sizeof(TranspositionEntryInternal));
-    occupied_.store(0, std::memory_order_relaxed);
+    reset_fill_counts();
+}
+
+void TranspositionTable::reset_fill_counts() {
+    for (FillCount& filled : filled_) {
+        filled.count.store(0, std::memory_order_relaxed);
+    }
+}
+
+std::uint64_t TranspositionTable::occupancy() const {
+    std::uint64_t occupied = 0;
+    for (const FillCount& filled : filled_) {
+        occupied += filled.count.load(std::memory_order_relaxed);
+    }
+    return std::min<std::uint64_t>(occupied, size_) * 1000 / size_;
 }
 
 std::optional<TableAllocationError> TranspositionTable::resize(std::size_t megabytes) {
@@ -141,7 +155,7 @@ std::optional<TableAllocationError> TranspositionTable::resize(std::size_t megab
     slots_ = std::move(fresh);
     size_ = count;
     megabytes_ = megabytes;
-    occupied_.store(0, std::memory_order_relaxed);
+    reset_fill_counts();
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 // result of the last search of that position (score and bound, depth, best
 // move). Always-replace, one 16-byte slot per index.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -119,13 +120,17 @@ public:
                                   static_cast<TranspositionFlag>(flag)};
     }
 
-    // Writes the entry into the hash's slot, whatever was there.
-    void set(ZobristHash hash, const TranspositionEntry& entry) {
+    // Writes the entry into the hash's slot, whatever was there. `writer`
+    // is the writing thread's number: each thread counts the slots it fills
+    // apart from the others, so that counting costs no shared cache line.
+    void set(ZobristHash hash, const TranspositionEntry& entry, std::size_t writer = 0) {
         TranspositionEntryInternal& slot = slots_[index_of(hash)];
         if (static_cast<std::uint8_t>(load(slot.data) >> FLAG_SHIFT) == 0) {
-            // Threads that fill slots at the same moment may lose a count;
-            // the figure is a gauge, and exact with one thread.
-            occupied_.store(occupied_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            // Two threads that fill one slot at the same moment may both
+            // count it, and beyond WRITERS threads counts may be lost; the
+            // figure is a gauge, and exact with one thread.
+            std::atomic<std::uint64_t>& filled = filled_[writer % WRITERS].count;
+            filled.store(filled.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         }
         const std::uint64_t data = std::uint64_t{entry.best_move.value} |
                                    std::uint64_t{static_cast<std::uint16_t>(entry.depth)} << DEPTH_SHIFT |
@@ -149,9 +154,7 @@ public:
     [[nodiscard]] std::optional<TableAllocationError> resize(std::size_t megabytes);
 
     // Slots written since the last clear, per mille of all slots.
-    [[nodiscard]] std::uint64_t occupancy() const {
-        return occupied_.load(std::memory_order_relaxed) * 1000 / size_;
-    }
+    [[nodiscard]] std::uint64_t occupancy() const;
 
     // The principal variation from the board's position: the stored best
     // moves, each made only if it is legal there, until a slot is missing or
@@ -190,6 +193,14 @@ private:
         std::atomic_ref<std::uint64_t>(word).store(value, std::memory_order_relaxed);
     }
 
+    // The slots filled since the last clear, counted per writing thread,
+    // each count on a cache line of its own.
+    static constexpr std::size_t WRITERS = 64;
+    struct alignas(64) FillCount {
+        std::atomic<std::uint64_t> count{0};
+    };
+    void reset_fill_counts();
+
     struct FreeSlots {
         void operator()(TranspositionEntryInternal* slots) const { std::free(slots); }
     };
@@ -202,7 +213,7 @@ private:
     Slots slots_;
     std::size_t size_ = 0;
     std::size_t megabytes_ = 0;
-    std::atomic<std::uint64_t> occupied_{0};
+    std::array<FillCount, WRITERS> filled_;
     Allocator allocate_;
 };
 

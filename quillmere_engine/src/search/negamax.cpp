@@ -258,7 +258,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     }
 
     // 12. Remember the result.
-    tt.set(board.zobrist_hash, TranspositionEntry{score_to_tt(best_score, ply), best_move, node_depth, flag});
+    tt.set(board.zobrist_hash, TranspositionEntry{score_to_tt(best_score, ply), best_move, node_depth, flag}, writer_);
     return best_score;
 }
 

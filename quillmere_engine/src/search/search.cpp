@@ -60,7 +60,9 @@ std::uint64_t SearchContext::total_nodes() const {
 }
 
 bool SearchContext::should_exit_search() {
-    if (!aborted) {
+    // Without a node limit there is nothing to count: the helpers' counts
+    // are not read on this path then.
+    if (!aborted && limits_.max_nodes != SearchLimits::NO_NODE_LIMIT) {
         aborted = time_manager.check_hard_bound(total_nodes());
     }
     return aborted;
@@ -269,6 +271,7 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
 
 void SearchContext::helper_search(std::uint32_t helper_index) {
     is_helper_ = true;
+    writer_ = helper_index;
     lines_.assign(1, LineResult{});
     pv_index_ = 0;
     Score score(0);

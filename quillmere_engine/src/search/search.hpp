@@ -185,9 +185,6 @@ public:
     HistoryTable& history;
     SearchSignals& signals;
     std::uint64_t nodes = 0;
-    // This thread's node count as the main thread reads it, brought up to
-    // date at every poll.
-    std::atomic<std::uint64_t> published_nodes{0};
     std::uint64_t tb_hits = 0;
     std::uint16_t depth = 0;
     std::uint16_t seldepth = 0;
@@ -214,6 +211,7 @@ private:
 
     SearchLimits limits_;
     bool is_helper_ = false;
+    std::size_t writer_ = 0;  // the thread's number, for the table's fill counts
     std::span<SearchContext* const> helpers_;
     SearchReporter* reporter_ = nullptr;  // the main thread's, for currmove lines
     TimeManager::Clock::time_point start_;
@@ -239,6 +237,15 @@ private:
     // The triangular table of principal variations: row p is the line from
     // the node at ply p, built from the row below it on a new best move.
     std::vector<Line> pv_;
+
+public:
+    // This thread's node count as the main thread reads it, brought up to
+    // date at every poll; on a cache line of its own, so that the main
+    // thread's reads do not slow down the counting thread's writes.
+    alignas(64) std::atomic<std::uint64_t> published_nodes{0};
+
+private:
+    [[maybe_unused]] char published_nodes_padding_[64 - sizeof(std::atomic<std::uint64_t>)];
 };
 
 }  // namespace quillmere_engine::search
