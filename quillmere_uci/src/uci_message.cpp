@@ -39,6 +39,12 @@ void append_message(std::string& text, const UCIMessage::Variant& value) {
                 text += to_string(message.position);
             } else if constexpr (std::is_same_v<T, M::Go>) {
                 text += "go";
+                // The Ponder time control writes the word itself.
+                const bool ponder_control =
+                    message.time_control && std::holds_alternative<UCITimeControl::Ponder>(message.time_control->value);
+                if (message.ponder && !ponder_control) {
+                    text += " ponder";
+                }
                 if (message.time_control) {
                     text += ' ';
                     text += to_string(*message.time_control);
@@ -46,6 +52,10 @@ void append_message(std::string& text, const UCIMessage::Variant& value) {
                 if (message.search_control) {
                     text += ' ';
                     text += to_string(*message.search_control);
+                }
+                if (message.perft) {
+                    text += " perft ";
+                    text += std::to_string(*message.perft);
                 }
             } else if constexpr (std::is_same_v<T, M::Stop>) {
                 text += "stop";

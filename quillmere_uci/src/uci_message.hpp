@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "board/uci_move.hpp"
 #include "uci_info.hpp"
@@ -46,8 +47,20 @@ struct UCIMessage {
         friend bool operator==(const Position&, const Position&) = default;
     };
     struct Go {
-        std::optional<UCISearchControl> search_control;
-        std::optional<UCITimeControl> time_control;
+        std::optional<UCISearchControl> search_control = std::nullopt;
+        std::optional<UCITimeControl> time_control = std::nullopt;
+        // The word "ponder" was given. It stands beside the clocks ("go
+        // ponder wtime 1000 btime 1000" is a TimeLeft search that ponders);
+        // alone it is also the Ponder time control.
+        bool ponder = false;
+        // "go perft N": count the leaf nodes N plies deep instead of
+        // searching.
+        std::optional<std::uint32_t> perft = std::nullopt;
+        // One line for standard error per value that could not be read,
+        // naming the keyword, the value and how it was read instead
+        // ("Could not read go value: wtime 100.5 (read as 0)"). The text of
+        // the message is that of the reading, so it reads back without them.
+        std::vector<std::string> unreadable = {};
         friend bool operator==(const Go&, const Go&) = default;
     };
     struct Stop {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -24,6 +26,14 @@ using quillmere_core::util::trim_unicode_whitespace;
 // The parameters of `go` as read, before they are turned into a time and a
 // search control. A negative millisecond value means that time is used up
 // and is kept as zero.
+//
+// A value that does not read (a fraction, an exponent, a sign where none
+// is allowed, a number too large for its field, or no value at all) must
+// not lift the limit its keyword names: it is read as the most cautious
+// limit of its kind, a time as 0 and a count as 1, and a line for standard
+// error says so. A move count that does not read is left out, so the clock
+// is spent as if no time were added later: any count, read wrongly, could
+// only make the engine spend more than that.
 struct GoParameters {
     std::vector<UCIMove> searchmoves;
     bool ponder = false;
@@ -32,14 +42,59 @@ struct GoParameters {
     std::optional<std::chrono::milliseconds> winc;
     std::optional<std::chrono::milliseconds> binc;
     std::optional<std::uint32_t> movestogo;
+    bool movestogo_dropped = false;  // given, but it did not read
     std::optional<std::uint32_t> depth;
     std::optional<std::uint64_t> nodes;
     std::optional<std::uint32_t> mate;
     std::optional<std::chrono::milliseconds> movetime;
     bool infinite = false;
+    std::optional<std::uint32_t> perft;
+    std::vector<std::string> unreadable;
 };
 
 using Rest = std::optional<std::string_view>;
+
+// A keyword as a template argument, so that each parameter's reader can
+// name it in its message.
+template <std::size_t N>
+struct Keyword {
+    char text[N];
+    constexpr Keyword(const char (&keyword)[N]) { std::copy_n(keyword, N, text); }
+    [[nodiscard]] constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+[[nodiscard]] bool is_go_keyword(std::string_view word);
+
+// The word after a keyword that takes a value. None when the line ends
+// there or the next word is a keyword itself: then the value was left out,
+// and that keyword is read next.
+ParseResult<std::string_view> value_word(std::string_view input) {
+    auto word = token(input);
+    if (word && is_go_keyword(word->value)) {
+        return std::nullopt;
+    }
+    return word;
+}
+
+std::string_view after(std::string_view input, const ParseResult<std::string_view>& value) {
+    return value ? value->rest : input;
+}
+
+void report_unreadable(GoParameters& go, std::string_view keyword, const ParseResult<std::string_view>& value,
+                       std::string_view reading) {
+    std::string line = "Could not read go value: ";
+    line += keyword;
+    if (value) {
+        line += ' ';
+        line += value->value;
+    } else {
+        line += " without a value";
+    }
+    line += " (";
+    line += reading;
+    line += ')';
+    go.unreadable.push_back(std::move(line));
+}
 
 Rest searchmoves_parameter(std::string_view input, GoParameters& go) {
     while (const auto move = token_uci_move(input)) {
@@ -55,31 +110,64 @@ Rest flag_parameter(std::string_view input, GoParameters& go) {
     return input;
 }
 
-template <std::optional<std::chrono::milliseconds> GoParameters::*Field>
+// A time in milliseconds; one that does not read is used up.
+template <Keyword Name, std::optional<std::chrono::milliseconds> GoParameters::*Field>
 Rest millis_parameter(std::string_view input, GoParameters& go) {
-    const auto millis = number_token<std::int64_t>(input);
+    const auto value = value_word(input);
+    const auto millis = value ? parse_integer<std::int64_t>(value->value) : std::nullopt;
     if (!millis) {
-        return std::nullopt;
+        report_unreadable(go, Name.view(), value, "read as 0");
     }
-    go.*Field = std::chrono::milliseconds(std::max<std::int64_t>(millis->value, 0));
-    return millis->rest;
+    go.*Field = std::chrono::milliseconds(std::max<std::int64_t>(millis.value_or(0), 0));
+    return after(input, value);
+}
+
+// A depth, node count, mate distance or perft depth; one that does not
+// read is 1.
+template <Keyword Name, auto Field>
+Rest count_parameter(std::string_view input, GoParameters& go) {
+    using T = typename OptionalField<decltype(Field)>::value;
+    const auto value = value_word(input);
+    const auto count = value ? parse_integer<T>(value->value) : std::nullopt;
+    if (!count) {
+        report_unreadable(go, Name.view(), value, "read as 1");
+    }
+    go.*Field = count.value_or(T{1});
+    return after(input, value);
+}
+
+Rest movestogo_parameter(std::string_view input, GoParameters& go) {
+    const auto value = value_word(input);
+    const auto count = value ? parse_integer<std::uint32_t>(value->value) : std::nullopt;
+    if (!count) {
+        report_unreadable(go, "movestogo", value, "ignored");
+        go.movestogo_dropped = true;
+    }
+    go.movestogo = count;
+    return after(input, value);
 }
 
 // In the order the parameters are tried.
-constexpr std::array<UnorderedItem<GoParameters>, 12> GO_PARAMETERS{{
+constexpr std::array<UnorderedItem<GoParameters>, 13> GO_PARAMETERS{{
     {"searchmoves", searchmoves_parameter},
     {"ponder", flag_parameter<&GoParameters::ponder>},
-    {"wtime", millis_parameter<&GoParameters::wtime>},
-    {"btime", millis_parameter<&GoParameters::btime>},
-    {"winc", millis_parameter<&GoParameters::winc>},
-    {"binc", millis_parameter<&GoParameters::binc>},
-    {"movestogo", number_field<&GoParameters::movestogo>},
-    {"depth", number_field<&GoParameters::depth>},
-    {"nodes", number_field<&GoParameters::nodes>},
-    {"mate", number_field<&GoParameters::mate>},
-    {"movetime", millis_parameter<&GoParameters::movetime>},
+    {"wtime", millis_parameter<"wtime", &GoParameters::wtime>},
+    {"btime", millis_parameter<"btime", &GoParameters::btime>},
+    {"winc", millis_parameter<"winc", &GoParameters::winc>},
+    {"binc", millis_parameter<"binc", &GoParameters::binc>},
+    {"movestogo", movestogo_parameter},
+    {"depth", count_parameter<"depth", &GoParameters::depth>},
+    {"nodes", count_parameter<"nodes", &GoParameters::nodes>},
+    {"mate", count_parameter<"mate", &GoParameters::mate>},
+    {"movetime", millis_parameter<"movetime", &GoParameters::movetime>},
     {"infinite", flag_parameter<&GoParameters::infinite>},
+    {"perft", count_parameter<"perft", &GoParameters::perft>},
 }};
+
+bool is_go_keyword(std::string_view word) {
+    return std::any_of(GO_PARAMETERS.begin(), GO_PARAMETERS.end(),
+                       [word](const auto& item) { return item.keyword == word; });
+}
 
 // The first rule that applies: infinite, a move time, any clock item,
 // ponder, else none.
@@ -93,6 +181,12 @@ std::optional<UCITimeControl> time_control_of(const GoParameters& go) {
     if (go.movestogo || go.wtime || go.btime || go.winc || go.binc) {
         return UCITimeControl{
             UCITimeControl::TimeLeft{go.wtime, go.btime, go.winc, go.binc, go.movestogo}};
+    }
+    if (go.movestogo_dropped) {
+        // Clocks that are not given count as zero; written out, they keep
+        // the text a clock search.
+        constexpr std::chrono::milliseconds none{0};
+        return UCITimeControl{UCITimeControl::TimeLeft{none, none, {}, {}, {}}};
     }
     if (go.ponder) {
         return UCITimeControl{UCITimeControl::Ponder{}};
@@ -229,7 +323,7 @@ ParseResult<UCIMessage::Go> go_body(std::string_view input) {
     const std::string_view rest = parse_unordered(input, go, GO_PARAMETERS);
     UCIMessage::Go message{
         UCISearchControl::from_raw(std::move(go.searchmoves), go.mate, go.depth, go.nodes),
-        time_control_of(go)};
+        time_control_of(go), go.ponder, go.perft, std::move(go.unreadable)};
     return Parsed<UCIMessage::Go>{rest, std::move(message)};
 }
 

@@ -27,8 +27,10 @@ namespace quillmere_uci::parsing {
 // the first word "value", or to the end of the line when there is none.
 [[nodiscard]] ParseResult<UCIMessage::SetOption> set_option_body(std::string_view input);
 
-// After "go": the twelve parameters in any order, each at most once. Never
-// fails; reading stops at the first word that starts no remaining parameter.
+// After "go": the thirteen parameters (the twelve of the protocol and
+// "perft") in any order, each at most once. Never fails; reading stops at
+// the first word that starts no remaining parameter. A value that does not
+// read is taken as the most cautious limit and reported in `unreadable`.
 [[nodiscard]] ParseResult<UCIMessage::Go> go_body(std::string_view input);
 
 // After "makemove" or "m": an optional move. Never fails.
