@@ -9,7 +9,8 @@
 // A few commands are bounded before the loop sees them, so that no input
 // runs into the timeout or the memory limit by design: every `go` searches
 // at most a few thousand nodes (its clock, `infinite` and `ponder` are
-// dropped, its move list, mate and depth kept), `bench` searches to depth 1,
+// dropped, its move list, mate and depth kept) or counts perft at most a few
+// plies deep, `bench` searches to depth 1,
 // and `setoption name Hash` asks for at most a few megabytes. Everything
 // else, lines that do not parse included, reaches the loop unchanged.
 
@@ -36,6 +37,7 @@ using quillmere_uci::UCIMessage;
 
 constexpr std::uint64_t MAX_NODES = 3000;
 constexpr std::uint32_t MAX_DEPTH = 4;
+constexpr std::uint32_t MAX_PERFT_DEPTH = 3;
 constexpr std::uint64_t MAX_HASH_MB = 4;
 
 quillmere_engine::Engine* engine = nullptr;
@@ -62,6 +64,10 @@ std::string bounded(const std::string& line) {
                 }
                 value.search_control = control;
                 value.time_control.reset();
+                value.ponder = false;
+                if (value.perft) {
+                    value.perft = std::min(*value.perft, MAX_PERFT_DEPTH);
+                }
                 changed = true;
             } else if constexpr (std::is_same_v<T, UCIMessage::Bench>) {
                 value.depth = 1;
