@@ -207,7 +207,7 @@ private:
     }
 
     bool handle(const UCIMessage::Go& message) {
-        for (const std::string& line : message.unreadable) write_error_line(line);
+        for (const std::string& line : message.unreadable) { write_error_line(line); }
         engine_.start_search(board_, limits_of(message, board_), std::make_unique<UCIReporter>());
         return true;
     }
