@@ -1,6 +1,7 @@
 # Builds the release engine through CMake and copies it to EXE, the way
 # OpenBench-style testers build an engine:  make EXE=quillmere-dev CXX=g++
-# NATIVE=OFF builds for any x86-64 machine. `make clean` removes both.
+# NATIVE=OFF builds for any x86-64 machine. `make clean` removes the build
+# folder and every copy made from it (each is listed in $(BUILD)/copies).
 EXE = quillmere
 NATIVE = ON
 BUILD = build-make
@@ -16,8 +17,14 @@ all:
 	  -DQUILLMERE_NATIVE=$(NATIVE) -DQUILLMERE_TESTS=OFF -DQUILLMERE_BENCHMARKS=OFF
 	echo '$(CXX)' > $(BUILD)/compiler
 	cmake --build $(BUILD) --target quillmere
-	cp -f $(BUILD)/quillmere $(EXE)
+	@# A complete copy renamed into place: an engine running from EXE keeps
+	@# its file, and none starts from a half-written one.
+	mkdir -p '$(dir $(EXE))'
+	cp $(BUILD)/quillmere '$(EXE).new'
+	mv -f '$(EXE).new' '$(EXE)'
+	grep -qxF '$(abspath $(EXE))' $(BUILD)/copies 2>/dev/null || echo '$(abspath $(EXE))' >> $(BUILD)/copies
 
 clean:
+	if [ -f $(BUILD)/copies ]; then while IFS= read -r copy; do rm -f "$$copy"; done < $(BUILD)/copies; fi
 	rm -rf $(BUILD)
-	rm -f $(EXE)
+	rm -f '$(EXE)'

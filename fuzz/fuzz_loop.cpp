@@ -9,8 +9,10 @@
 // A few commands are bounded before the loop sees them, so that no input
 // runs into the timeout or the memory limit by design: every `go` searches
 // at most a few thousand nodes (its clock, `infinite` and `ponder` are
-// dropped, its move list, mate and depth kept), `bench` searches to depth 1,
-// and `setoption name Hash` asks for at most a few megabytes. Everything
+// dropped, its move list, mate and depth kept) or counts perft at most a few
+// plies deep, `bench` searches to depth 1,
+// `setoption name Hash` asks for at most a few megabytes and `Threads` for
+// at most two. Everything
 // else, lines that do not parse included, reaches the loop unchanged.
 
 #include <fcntl.h>
@@ -36,7 +38,9 @@ using quillmere_uci::UCIMessage;
 
 constexpr std::uint64_t MAX_NODES = 3000;
 constexpr std::uint32_t MAX_DEPTH = 4;
+constexpr std::uint32_t MAX_PERFT_DEPTH = 3;
 constexpr std::uint64_t MAX_HASH_MB = 4;
+constexpr std::uint64_t MAX_THREADS = 2;
 
 quillmere_engine::Engine* engine = nullptr;
 
@@ -62,17 +66,22 @@ std::string bounded(const std::string& line) {
                 }
                 value.search_control = control;
                 value.time_control.reset();
+                value.ponder = false;
+                if (value.perft) {
+                    value.perft = std::min(*value.perft, MAX_PERFT_DEPTH);
+                }
                 changed = true;
             } else if constexpr (std::is_same_v<T, UCIMessage::Bench>) {
                 value.depth = 1;
                 changed = true;
             } else if constexpr (std::is_same_v<T, UCIMessage::SetOption>) {
-                if (value.name == "Hash" && value.value) {
+                const std::uint64_t most = value.name == "Hash" ? MAX_HASH_MB : value.name == "Threads" ? MAX_THREADS : 0;
+                if (most != 0 && value.value) {
                     const auto& text = *value.value;
                     const bool digits = !text.empty() && text.size() < 19 &&
                                         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-                    if (digits && std::stoull(text) > MAX_HASH_MB) {
-                        value.value = std::to_string(MAX_HASH_MB);
+                    if (digits && std::stoull(text) > most) {
+                        value.value = std::to_string(most);
                         changed = true;
                     }
                 }

@@ -21,6 +21,9 @@
 // - a combo with a default and a var text holding "min" or "max": the
 //   default's text runs up to the first later "min", else "max", so read
 //   back it swallows the vars in front of that word.
+// A `go` with values that did not read is written as the limits it read
+// them as: the text reads back as the same message without the lines that
+// report them.
 // Check and spin defaults are written as the value they read, so they read
 // back unchanged. A word counts when the tokenizer reads it before any word
 // it cannot read.
@@ -105,7 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (second->value.index() != first->value.index()) {
         fail("the text of a parsed message reads back as another command", line, text);
     }
-    if (reads_back(*first) && *second != *first) {
+    UCIMessage expected = *first;
+    if (auto* go = std::get_if<UCIMessage::Go>(&expected.value)) {
+        go->unreadable.clear();
+    }
+    if (reads_back(*first) && *second != expected) {
         fail("the text of a parsed message reads back as another message", line, text);
     }
     return 0;

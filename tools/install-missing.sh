@@ -9,6 +9,7 @@ have_package() {
     libbenchmark-dev) test -e /usr/include/benchmark/benchmark.h ;;
     stockfish) test -x /usr/games/stockfish ;;
     libclang-rt-16-dev) test -e /usr/lib/llvm-16/lib/clang/16/lib/linux/libclang_rt.fuzzer-x86_64.a ;;
+    util-linux) command -v flock ;;
     *) command -v "$1" ;;
   esac >/dev/null
 }
@@ -19,8 +20,21 @@ install_missing() {
     have_package "$package" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return
+  if ! command -v apt-get >/dev/null; then
+    echo "Missing packages: ${missing[*]}. apt-get is not here to install them:" \
+      "install them with this system's package manager, then run this again." >&2
+    return 1
+  fi
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Missing packages: ${missing[*]}. Installing them needs root, and sudo is not installed." \
+        "Install them as root (su -c 'apt-get install -y ${missing[*]}'), or install sudo," \
+        "then run this again." >&2
+      return 1
+    fi
+    sudo=sudo
+  fi
   echo "Installing missing packages: ${missing[*]}" >&2
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
   # apt-get's output goes to stderr too, so that standard output stays the engine's.
   $sudo apt-get update >&2
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" >&2

@@ -206,6 +206,9 @@ private:
     }
 
     void handle(const UCIMessage::Go& message) {
+        for (const std::string& line : message.unreadable) {
+            write_error_line(line);
+        }
         if (refusal_) {
             // Any move would answer a position other than the GUI's.
             write_error_line("Not searching: the last position was refused (" + *refusal_ + ")");
@@ -215,9 +218,6 @@ private:
         if (message.perft) {
             divide(board_, *message.perft);
             return;
-        }
-        for (const std::string& line : message.unreadable) {
-            write_error_line(line);
         }
         queue_.start_search(board_, limits_of(message, board_, options_), std::make_unique<UCIReporter>(options_.ponder),
                             stops_before_);

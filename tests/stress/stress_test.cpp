@@ -372,6 +372,29 @@ private:
         }
     }
 
+    struct UnreadableItem {
+        std::string text;
+        bool limits;  // a depth or node count
+        bool times;   // a time or a move count
+    };
+
+    // A go parameter with a value that does not read (or none at all),
+    // whose keyword is not among the items yet.
+    UnreadableItem unreadable_item(const std::vector<std::string>& items) {
+        static constexpr std::string_view KEYWORDS[] = {"wtime", "btime", "winc",  "binc",
+                                                        "movetime", "movestogo", "depth", "nodes"};
+        static constexpr std::string_view VALUES[] = {"100.5", "1e3", "-1", "+2", "x", "9999999999999999999999", ""};
+        std::string_view keyword;
+        do {
+            keyword = KEYWORDS[rng_.below(std::size(KEYWORDS))];
+        } while (std::any_of(items.begin(), items.end(), [&](const auto& item) {
+            return item.starts_with(keyword) && item.size() > keyword.size() && item[keyword.size()] == ' ';
+        }));
+        const std::string_view value = VALUES[rng_.below(std::size(VALUES))];
+        const bool count = keyword == "depth" || keyword == "nodes";
+        return {std::string(keyword) + (value.empty() ? "" : " ") + std::string(value), count, !count};
+    }
+
     // `go` with any mix of limits, in any order.
     void go() {
         std::vector<std::string> items;
@@ -407,6 +430,14 @@ private:
         }
         if (chance(3)) {
             items.push_back("mate " + number(1, 5));
+        }
+        if (chance(8)) {
+            // Read as the most cautious limit, so the search ends by itself
+            // (a move count that does not read leaves a clock of its own).
+            const auto item = unreadable_item(items);
+            limited = limited || item.limits;
+            timed = timed || item.times;
+            items.push_back(item.text);
         }
         for (std::size_t i = items.size(); i > 1; --i) {
             std::swap(items[i - 1], items[rng_.below(static_cast<std::uint32_t>(i))]);
@@ -801,8 +832,7 @@ private:
         } else if (verb == "position") {
             position(words);
         } else if (verb == "go") {
-            const auto depth = std::find(words.begin(), words.end(), "depth");
-            gos_.push_back({board_, depth == words.end() ? std::nullopt : std::optional(std::stoul(depth[1]))});
+            go(words);
         } else if (verb == "uci") {
             expect_that(command, is_identification, "id name Quillmere (rev ...)");
             expect(command, "id author Korvald");
@@ -857,6 +887,44 @@ private:
             }
         }
         return true;
+    }
+
+    // The generated gos name each parameter at most once and hold no
+    // other words, so each value is the word after its keyword, unless
+    // that is a keyword itself or the line ends. One that does not read is
+    // reported: a time as read as 0, a count as 1, a move count ignored.
+    void go(const std::vector<std::string>& words) {
+        static constexpr std::string_view KEYWORDS[] = {"searchmoves", "ponder", "wtime", "btime", "winc",
+                                                        "binc", "movestogo", "depth", "nodes", "mate",
+                                                        "movetime", "infinite", "perft"};
+        const auto is_keyword = [](std::string_view word) {
+            return std::find(std::begin(KEYWORDS), std::end(KEYWORDS), word) != std::end(KEYWORDS);
+        };
+        const auto is_time = [](std::string_view w) {
+            return w == "wtime" || w == "btime" || w == "winc" || w == "binc" || w == "movetime";
+        };
+        GoRecord record{board_, std::nullopt};
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            const std::string& keyword = words[i];
+            if (!is_keyword(keyword) || keyword == "searchmoves" || keyword == "ponder" || keyword == "infinite") {
+                continue;
+            }
+            const bool given = i + 1 < words.size() && !is_keyword(words[i + 1]);
+            const std::string value = given ? words[++i] : "";
+            // The generated numbers are small, well inside every width.
+            const bool signed_digits = value.starts_with('-') || value.starts_with('+');
+            const bool reads = value.size() < 10 && is_digits(is_time(keyword) && signed_digits ? value.substr(1) : value);
+            if (!reads) {
+                expected_errors_.push_back("Could not read go value: " + keyword +
+                                           (given ? " " + value : " without a value") +
+                                           (keyword == "movestogo" ? " (ignored)"
+                                                                   : is_time(keyword) ? " (read as 0)" : " (read as 1)"));
+            }
+            if (keyword == "depth") {
+                record.depth = reads ? std::stoul(value) : 1;
+            }
+        }
+        gos_.push_back(std::move(record));
     }
 
     void position(const std::vector<std::string>& words) {
