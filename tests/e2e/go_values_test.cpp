@@ -43,15 +43,18 @@ bool is_legal(const Board& board, std::string_view move) {
                        [&](auto m) { return quillmere_core::board::to_string(m.to_uci()) == move; });
 }
 
-// An info line without its "time" item, the one part that depends on the
-// machine.
-std::string without_time(const std::string& line) {
-    const auto at = line.find(" time ");
-    if (at == std::string::npos) {
-        return line;
+// An info line without its "time" and "nps" items, the parts that depend
+// on the machine.
+std::string without_time(std::string line) {
+    for (const std::string_view key : {" time ", " nps "}) {
+        const auto at = line.find(key);
+        if (at == std::string::npos) {
+            continue;
+        }
+        const auto end = line.find(' ', at + key.size());
+        line = line.substr(0, at) + (end == std::string::npos ? "" : line.substr(end));
     }
-    const auto end = line.find(' ', at + 6);
-    return line.substr(0, at) + (end == std::string::npos ? "" : line.substr(end));
+    return line;
 }
 
 struct UnreadableCase {
