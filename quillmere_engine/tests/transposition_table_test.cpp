@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "board/board.hpp"
@@ -401,6 +404,43 @@ TEST(ExtractPv, StopsAtFiftyMoves) {
         EXPECT_EQ(uci_text(pv.moves), uci_text(std::vector<Move>(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(c.returned))));
         EXPECT_EQ(pv.error, c.error);
     }
+}
+
+// Threads share the table without a lock. Two writers fill one slot with
+// the entries of two positions as fast as they can while a reader probes
+// both: every hit must be exactly the entry of the position probed, never a
+// mix of one write's key and another's data.
+TEST(ThreadedTranspositionTable, TornSlotsAreNeverTrusted) {
+    TranspositionTable tt(1);
+    const ZobristHash first = hash_of(0xAAAA0001, 0x00051234);
+    const ZobristHash second = hash_of(0xBBBB0002, 0x0005FFFF);
+    ASSERT_EQ(tt.index_of(first), tt.index_of(second));
+    const TranspositionEntry a{Score(35), OptionalMove(0x0001'0203u), 3, TranspositionFlag::Lowerbound};
+    const TranspositionEntry b{Score(-20), OptionalMove(0x0004'0506u), 9, TranspositionFlag::Upperbound};
+    constexpr int WRITES = quillmere_test::SLOW_BUILD ? 20'000 : 200'000;
+    std::atomic<int> writers_left{2};
+    const auto writer = [&](ZobristHash hash, const TranspositionEntry& entry, std::size_t id) {
+        for (int i = 0; i < WRITES; ++i) {
+            tt.set(hash, entry, id);
+        }
+        --writers_left;
+    };
+    std::thread one(writer, first, a, 0);
+    std::thread two(writer, second, b, 1);
+    std::uint64_t hits = 0;
+    std::uint64_t wrong = 0;
+    while (writers_left.load() > 0) {
+        for (const auto& [hash, entry] : {std::pair{first, a}, std::pair{second, b}}) {
+            if (const auto found = tt.get(hash)) {
+                ++hits;
+                wrong += !(*found == entry);
+            }
+        }
+    }
+    one.join();
+    two.join();
+    EXPECT_EQ(wrong, 0u) << "of " << hits << " hits";
+    EXPECT_EQ(tt.occupancy(), 0u);  // one slot of 65,536, however many threads counted it
 }
 
 }  // namespace
