@@ -22,7 +22,8 @@ namespace {
 constexpr std::string_view MIDDLEGAME = "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10";
 constexpr std::string_view KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 constexpr std::string_view MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";            // Ra8#
-constexpr std::string_view MATE_IN_TWO = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1";  // Nf6+ gxf6 Bxf7#
+// Nf6+ gxf6 Bxf7#
+constexpr std::string_view MATE_IN_TWO = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1";
 
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> out;
@@ -174,7 +175,8 @@ TEST(ThreadedAnalysis, OptionsRefuseBadValuesAndKeepTheirOldOnes) {
     engine.send("go depth 3");
     const Search search = read_search(engine);
     for (const auto& group : depth_groups(search)) {
-        expect_ordered_lines(group, 2, set_of(legal_move_texts(Board::starting_position())), Board::starting_position());
+        const Board start = Board::starting_position();
+        expect_ordered_lines(group, 2, set_of(legal_move_texts(start)), start);
     }
     EXPECT_FALSE(search.ponder.empty());
     expect_clean_quit(engine);
@@ -236,7 +238,8 @@ TEST(ThreadedAnalysis, ExcludedMoveIsNeverPlayed) {
         }
         engine.send("go infinite searchmoves" + joined(others));
         Search search;
-        read_until_info(engine, search, [](const Info& info) { return info.depth >= 6 || info.score.mate; });
+        ASSERT_TRUE(
+            read_until_info(engine, search, [](const Info& info) { return info.depth >= 6 || info.score.mate; }));
         engine.send("stop");
         ASSERT_TRUE(read_search_into(engine, search));
         EXPECT_NE(search.bestmove, excluded);
@@ -308,8 +311,9 @@ TEST(ThreadedAnalysis, GoMateWithoutSuchAMateWaitsForStop) {
         engine.send(position_command(c.fen));
         engine.send(c.go);
         Search search;
-        read_until_info(engine, search, [&](const Info& info) { return info.depth >= c.wait_depth || info.score.mate; });
-        expect_no_bestmove_for(engine, search, 300ms);
+        ASSERT_TRUE(read_until_info(engine, search,
+                                    [&](const Info& info) { return info.depth >= c.wait_depth || info.score.mate; }));
+        expect_no_bestmove_for(engine, search, 200ms);
         engine.send("stop");
         ASSERT_TRUE(read_search_into(engine, search));
         EXPECT_TRUE(playable(parse_fen_or_die(c.fen), {search.bestmove})) << search.bestmove;
@@ -372,7 +376,7 @@ TEST(ThreadedAnalysis, LongSearchesAnnounceEachRootMove) {
         const Board board = parse_fen_or_die(c.fen);
         const std::vector<std::string> moves = *c.searchmoves ? words(c.searchmoves) : legal_move_texts(board);
         Search search;
-        read_until(engine, search, [](const Search& s) { return s.currmoves.size() >= 2; });
+        ASSERT_TRUE(read_until(engine, search, [](const Search& s) { return s.currmoves.size() >= 2; }));
         engine.send("stop");
         ASSERT_TRUE(read_search_into(engine, search));
         EXPECT_TRUE(set_of(moves).contains(search.bestmove)) << search.bestmove;

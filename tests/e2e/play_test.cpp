@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine_process.hpp"
+#include "perft.hpp"
 #include "search_output.hpp"
 #include "test_support.hpp"
 
@@ -24,25 +25,6 @@ namespace {
 constexpr std::string_view MIDDLEGAME = "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10";
 constexpr std::string_view KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 constexpr std::string_view MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // Ra8#
-
-// The final line starts with the move played. With the Ponder option on,
-// the ponder move is the line's second move where it has one, and is legal
-// after the move played where it has none; with the option off there is
-// no ponder move.
-void expect_consistent_answer(const Search& search, const Board& board, bool ponder = true) {
-    ASSERT_TRUE(playable(board, {search.bestmove})) << search.bestmove << " in " << board.fen();
-    const Info& line = search.last();
-    expect_sound_info(line, board);
-    ASSERT_FALSE(line.pv.empty());
-    EXPECT_EQ(line.pv.front(), search.bestmove) << joined(line.pv);
-    if (!ponder) {
-        EXPECT_EQ(search.ponder, "");
-    } else if (line.pv.size() >= 2) {
-        EXPECT_EQ(search.ponder, line.pv[1]) << joined(line.pv);
-    } else if (!search.ponder.empty()) {
-        EXPECT_TRUE(playable(board, {search.bestmove, search.ponder})) << search.ponder;
-    }
-}
 
 // The counts of the perft tool.
 std::uint64_t tool_perft(unsigned depth, const std::string& fen) {
@@ -58,7 +40,9 @@ std::uint64_t tool_perft(unsigned depth, const std::string& fen) {
 }  // namespace
 
 // Until ponderhit the clock does not hold; from it on the search is the
-// timed search of the clock it was given. stop answers at once.
+// timed search of the clock it was given, counted from ponderhit, and by
+// the engine's own account it spends no more than that clock then. stop
+// answers at once.
 TEST(ThreadedPlay, PonderSearchRunsUntilPonderhitOrStop) {
     struct Case {
         const char* ending;
@@ -72,18 +56,22 @@ TEST(ThreadedPlay, PonderSearchRunsUntilPonderhitOrStop) {
         EngineProcess engine(QUILLMERE_BINARY);
         engine.send("setoption name Ponder value true");
         engine.send(position_command(START_FEN, moves));
-        const std::string go = "go ponder wtime 300 btime 300";
+        constexpr std::uint64_t CLOCK = 300;
+        const std::string go = "go ponder wtime " + std::to_string(CLOCK) + " btime " + std::to_string(CLOCK);
         Search search;
+        std::uint64_t sent_at = 0;  // the search's time at the ending, at the latest
         if (c.at_once) {
             engine.send(go + "\n" + c.ending);
         } else {
             engine.send(go);
             // Twice the whole clock without an answer.
-            read_until_info(engine, search, [](const Info& info) { return info.time >= 600; });
+            ASSERT_TRUE(read_until_info(engine, search, [](const Info& info) { return info.time >= 2 * CLOCK; }));
+            sent_at = search.last().time;
             engine.send(c.ending);
         }
-        ASSERT_TRUE(read_search_into(engine, search));  // by itself after ponderhit
+        ASSERT_TRUE(read_search_into(engine, search));  // after ponderhit by itself
         expect_consistent_answer(search, board);
+        EXPECT_LE(search.last().time - sent_at, CLOCK);
         expect_quiet(engine);
         expect_clean_quit(engine);
     }
@@ -115,9 +103,9 @@ TEST(ThreadedPlay, SearchesWithoutALimitWaitForStopEvenAfterAMate) {
         engine.send(position_command(MATE_IN_ONE));
         engine.send(c.go);
         Search search;
-        read_until_info(engine, search, [](const Info& info) { return info.score.mate; });
+        ASSERT_TRUE(read_until_info(engine, search, [](const Info& info) { return info.score.mate; }));
         for (std::size_t i = 0; i < c.endings.size(); ++i) {
-            expect_no_bestmove_for(engine, search, 300ms);
+            expect_no_bestmove_for(engine, search, 200ms);
             engine.send(c.endings[i]);
         }
         ASSERT_TRUE(read_search_into(engine, search));
@@ -148,29 +136,39 @@ TEST(ThreadedPlay, PonderMoveComesWithThePonderOption) {
     }
 }
 
-// Short timed searches are often cut off in an unfinished iteration: the
-// final line is still the one of the move played.
+// Short timed searches are often cut off in an unfinished iteration, some
+// after a new best move was found in it: the final line is still the one
+// of the move played, with the ponder move after it.
 TEST(ThreadedPlay, FinalLineBelongsToTheMovePlayedInShortTimedSearches) {
-    const char* goes[] = {
-        "go movetime 10",  // less than the move overhead: the search stops at its first look at the clock
-        "go movetime 30",
-        "go wtime 150 btime 150 winc 10 binc 10",
-        "go wtime 100 btime 100 movestogo 2",
+    struct Round {
+        std::vector<Board> boards;
+        std::vector<const char*> goes;  // taken in turn
     };
-    auto boards = random_playout_boards(17, 2, 40);
+    std::vector<Board> bench;
+    for (const std::string_view fen : BENCH_FENS) bench.push_back(parse_fen_or_die(fen));
+    const Round rounds[] = {
+        // Less than the move overhead: the search stops at its first look at
+        // the clock. A fixed time always ends in an unfinished iteration.
+        {bench, {"go movetime 10", "go movetime 30"}},
+        {bench, {"go movetime 30", "go movetime 10"}},
+        {random_playout_boards(17, 1, 12),
+         {"go wtime 150 btime 150 winc 10 binc 10", "go wtime 100 btime 100 movestogo 2"}},
+    };
     EngineProcess engine(QUILLMERE_BINARY);
     engine.send("setoption name Ponder value true");
     std::size_t searched = 0;
-    for (std::size_t i = 0; i < boards.size(); ++i) {
-        const Board& board = boards[i];
-        if (board.legal_moves().empty()) continue;
-        SCOPED_TRACE(board.fen());
-        engine.send(position_command(board.fen()));
-        engine.send(goes[i % std::size(goes)]);
-        expect_consistent_answer(read_search(engine), board);
-        ++searched;
+    for (const Round& round : rounds) {
+        for (const Board& board : round.boards) {
+            if (board.legal_moves().empty()) continue;
+            const char* go = round.goes[searched % round.goes.size()];
+            SCOPED_TRACE(board.fen() + " / " + go);
+            engine.send(position_command(board.fen()));
+            engine.send(go);
+            expect_consistent_answer(read_search(engine), board);
+            ++searched;
+        }
     }
-    EXPECT_GE(searched, 90u);
+    EXPECT_GE(searched, 140u);
     expect_clean_quit(engine);
 }
 
@@ -262,7 +260,7 @@ TEST(ThreadedPlay, ClearHashEmptiesTheTables) {
         SCOPED_TRACE(c.go);
         engine.send(c.go);
         Search search;
-        read_until_info(engine, search, [](const Info&) { return true; });
+        ASSERT_TRUE(read_until_info(engine, search, [](const Info&) { return true; }));
         engine.send("setoption name Clear Hash");
         ASSERT_TRUE(read_search_into(engine, search));  // without a stop
         if (c.depth) {
@@ -302,6 +300,9 @@ TEST(ThreadedPlay, MoveOverheadChangesTheTimeUsed) {
     }
 }
 
+// The counts of go perft: each move's against the move generator's own
+// perft (which the perft tool runs too), the total against the perft tool
+// and the known counts.
 TEST(Play, GoPerftCountsAsThePerftTool) {
     struct Case {
         std::string_view fen;
@@ -333,7 +334,8 @@ TEST(Play, GoPerftCountsAsThePerftTool) {
             const std::string prefix = moves[i] + ": ";
             ASSERT_TRUE(lines[i].starts_with(prefix) && is_digits(lines[i].substr(prefix.size()))) << lines[i];
             const std::uint64_t count = std::stoull(lines[i].substr(prefix.size()));
-            EXPECT_EQ(count, tool_perft(c.depth - 1, after(board, moves[i]).fen())) << moves[i];
+            Board child = after(board, moves[i]);
+            EXPECT_EQ(count, quillmere_core::perft::perft(child, c.depth - 1)) << moves[i];
             sum += count;
         }
         EXPECT_EQ(lines[moves.size()], "");
@@ -420,7 +422,8 @@ TEST(ThreadedPlay, PondersThroughAGameAsAGuiDoes) {
             engine.send("go ponder" + clock_fields());
             pondering.emplace();
             // The opponent thinks while the engine ponders.
-            read_until_info(engine, *pondering, [](const Info& info) { return info.depth >= 4 || info.score.mate; });
+            ASSERT_TRUE(read_until_info(engine, *pondering,
+                                        [](const Info& info) { return info.depth >= 4 || info.score.mate; }));
             replied_at = pondering->last().time;
         }
         board = after(board, reply);

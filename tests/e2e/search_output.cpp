@@ -237,9 +237,25 @@ void expect_sound_info(const Info& info, const Board& board) {
     // is in whole milliseconds, so the speed lies between the two rates.
     if (info.time > 0) {
         EXPECT_LE(info.nps, info.nodes * 1000 / info.time + 1) << info.nodes << " nodes in " << info.time << " ms";
-        EXPECT_GE(info.nps + 1, info.nodes * 1000 / (info.time + 1)) << info.nodes << " nodes in " << info.time << " ms";
+        EXPECT_GE(info.nps + 1, info.nodes * 1000 / (info.time + 1))
+            << info.nodes << " nodes in " << info.time << " ms";
     } else {
         EXPECT_TRUE(info.nps == 0 || info.nps >= info.nodes * 1000) << info.nps;
+    }
+}
+
+void expect_consistent_answer(const Search& search, const Board& board, bool ponder) {
+    ASSERT_TRUE(playable(board, {search.bestmove})) << search.bestmove << " in " << board.fen();
+    const Info& line = search.last();
+    expect_sound_info(line, board);
+    ASSERT_FALSE(line.pv.empty());
+    EXPECT_EQ(line.pv.front(), search.bestmove) << joined(line.pv);
+    if (!ponder) {
+        EXPECT_EQ(search.ponder, "");
+    } else if (line.pv.size() >= 2) {
+        EXPECT_EQ(search.ponder, line.pv[1]) << joined(line.pv);
+    } else if (!search.ponder.empty()) {
+        EXPECT_TRUE(playable(board, {search.bestmove, search.ponder})) << search.ponder;
     }
 }
 

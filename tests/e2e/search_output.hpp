@@ -18,8 +18,6 @@
 
 namespace quillmere_test {
 
-using namespace std::chrono_literals;
-
 // A score as the info line gives it, comparable from the mover's side: a
 // mate for the mover beats every centipawn score, a shorter one more; a
 // mate against it loses to every one, a longer one less.
@@ -73,7 +71,7 @@ struct Search {
 };
 
 // Searches in sanitizer and debug builds are many times slower.
-inline constexpr EngineProcess::Duration SEARCH_TIMEOUT = 60'000ms;
+inline constexpr EngineProcess::Duration SEARCH_TIMEOUT{60'000};
 
 // Reads standard output up to the next bestmove into `search`; every line
 // before it must be an info line of the search. False (after a failure)
@@ -98,6 +96,12 @@ void expect_no_bestmove_for(EngineProcess& engine, Search& search, EngineProcess
 // legal line, hashfull in range, no tablebase hits (there are none), and
 // nodes per second that agree with the nodes and the time.
 void expect_sound_info(const Info& info, const quillmere_core::board::Board& board);
+
+// The final line starts with the move played. With the Ponder option on,
+// the ponder move is the line's second move where it has one, and is legal
+// after the move played where it has none; with the option off there is
+// no ponder move.
+void expect_consistent_answer(const Search& search, const quillmere_core::board::Board& board, bool ponder = true);
 
 // The legal moves in generation order, as the protocol writes them.
 [[nodiscard]] std::vector<std::string> legal_move_texts(const quillmere_core::board::Board& board);
