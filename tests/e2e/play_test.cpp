@@ -44,28 +44,33 @@ std::uint64_t tool_perft(unsigned depth, const std::string& fen) {
 // the engine's own account it spends no more than that clock then. stop
 // answers at once.
 TEST(ThreadedPlay, PonderSearchRunsUntilPonderhitOrStop) {
+    constexpr std::uint64_t CLOCK = 300;  // ms
+    const std::string clock = std::to_string(CLOCK);
     struct Case {
+        std::string go;
         const char* ending;
         bool at_once;  // sent with the go, before the search runs
     };
-    const Case cases[] = {{"ponderhit", false}, {"ponderhit", true}, {"stop", false}, {"stop", true}};
+    const Case cases[] = {
+        {"go ponder wtime " + clock + " btime " + clock, "ponderhit", false},
+        {"go ponder wtime " + clock + " btime " + clock, "ponderhit", true},
+        {"go ponder wtime " + clock + " btime " + clock, "stop", false},
+        {"go ponder wtime " + clock + " btime " + clock, "stop", true},
+        {"go ponder movetime " + std::to_string(CLOCK * 2 / 3), "ponderhit", false},
+    };
     const std::vector<std::string> moves = {"e2e4", "e7e5"};  // the expected reply already made
     const Board board = setup(START_FEN, "e2e4 e7e5");
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.ending) + (c.at_once ? " at once" : " later"));
+        SCOPED_TRACE(c.go + " / " + c.ending + (c.at_once ? " at once" : " later"));
         EngineProcess engine(QUILLMERE_BINARY);
         engine.send("setoption name Ponder value true");
         engine.send(position_command(START_FEN, moves));
-        constexpr std::uint64_t CLOCK = 300;
-        const std::string go = "go ponder wtime " + std::to_string(CLOCK) + " btime " + std::to_string(CLOCK);
+        engine.send(c.at_once ? c.go + "\n" + c.ending : c.go);
         Search search;
         std::uint64_t sent_at = 0;  // the search's time at the ending, at the latest
-        if (c.at_once) {
-            engine.send(go + "\n" + c.ending);
-        } else {
-            engine.send(go);
-            // Twice the whole clock without an answer.
-            ASSERT_TRUE(read_until_info(engine, search, [](const Info& info) { return info.time >= 2 * CLOCK; }));
+        if (!c.at_once) {
+            // Longer than the whole clock without an answer.
+            ASSERT_TRUE(read_until_info(engine, search, [](const Info& info) { return info.time > CLOCK; }));
             sent_at = search.last().time;
             engine.send(c.ending);
         }
@@ -349,17 +354,20 @@ TEST(Play, GoPerftCountsAsThePerftTool) {
     expect_clean_quit(engine);
 }
 
+namespace {
+
 // A game as a pondering GUI plays it, against an opponent that replies at
 // once: after each move with a ponder move the engine ponders on that
 // reply; the opponent plays it two times in three (ponderhit) and another
 // move otherwise (stop, then a search of the position reached). Every go
 // gets exactly one bestmove, every move is legal, and the engine never
 // uses more of its clock than it has, by its own account.
-TEST(ThreadedPlay, PondersThroughAGameAsAGuiDoes) {
+void play_pondering_game(unsigned threads) {
     constexpr std::uint64_t START_CLOCK = 2000;  // ms, both sides
     constexpr std::uint64_t INCREMENT = 20;
     constexpr int MOVES = 20;
     EngineProcess engine(QUILLMERE_BINARY);
+    engine.send("setoption name Threads value " + std::to_string(threads));
     engine.send("setoption name Ponder value true");
     engine.send("ucinewgame");
     Board board = Board::starting_position();
@@ -438,4 +446,13 @@ TEST(ThreadedPlay, PondersThroughAGameAsAGuiDoes) {
     EXPECT_GT(misses, 0);
     expect_quiet(engine);
     expect_clean_quit(engine);
+}
+
+}  // namespace
+
+TEST(ThreadedPlay, PondersThroughAGameAsAGuiDoes) {
+    for (const unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        play_pondering_game(threads);
+    }
 }

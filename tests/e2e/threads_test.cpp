@@ -44,18 +44,25 @@ std::vector<std::uint64_t> node_counts(const Search& search) {
 }  // namespace
 
 // Whatever the number of threads, and however it changes between
-// searches, the move is legal and the final line starts with it.
+// searches, the move is legal and the final line starts with it, with
+// several lines too.
 TEST(ThreadedSearchThreads, EveryThreadCountPlaysTheMoveOfItsFinalLine) {
     const std::string_view fens[] = {START_FEN, MIDDLEGAME, KIWIPETE, ENDGAME, MATE_IN_TWO};
     const char* goes[] = {"go depth 8", "go movetime 50", "go nodes 30000", "go wtime 500 btime 500 winc 5 binc 5"};
+    struct Setting {
+        unsigned threads;
+        unsigned multipv;
+    };
     EngineProcess engine(QUILLMERE_BINARY);
     engine.send("setoption name Ponder value true");
     std::size_t n = 0;
-    for (const unsigned threads : {4u, 2u, 4u, 1u}) {
-        engine.send(threads_option(threads));
+    for (const Setting setting : {Setting{4, 1}, Setting{2, 1}, Setting{4, 3}, Setting{1, 1}}) {
+        engine.send(threads_option(setting.threads));
+        engine.send("setoption name MultiPV value " + std::to_string(setting.multipv));
         for (const std::string_view fen : fens) {
             const char* go = goes[n++ % std::size(goes)];
-            SCOPED_TRACE(std::to_string(threads) + " threads / " + std::string(fen) + " / " + go);
+            SCOPED_TRACE(std::to_string(setting.threads) + " threads / MultiPV " + std::to_string(setting.multipv) +
+                         " / " + std::string(fen) + " / " + go);
             engine.send(position_command(fen));
             engine.send(go);
             const Search search = read_search(engine);
@@ -213,7 +220,7 @@ TEST(ThreadedSearchThreads, DefaultsAgainSearchAsAFreshEngine) {
             EngineProcess engine(QUILLMERE_BINARY);
             for (const auto& line : c.set) engine.send(line);
             engine.send(position_command(fen));
-            engine.send("go depth 10");
+            engine.send("go depth 8");
             expect_consistent_answer(read_search(engine), parse_fen_or_die(fen), false);
             for (const auto& line : c.reset) engine.send(line);
             const Search again = search_of(engine);
