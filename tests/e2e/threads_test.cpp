@@ -116,8 +116,9 @@ TEST(ThreadedSearchThreads, StopNewGameAndQuitReachEveryThread) {
     };
     for (const unsigned threads : {1u, 4u}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::to_string(threads) + " threads / " + c.go + " / ending " +
-                         std::to_string(static_cast<int>(c.ending)) + (c.at_once ? " at once" : ""));
+            const char* names[] = {"stop", "ucinewgame", "quit", "end of input"};
+            SCOPED_TRACE(std::to_string(threads) + " threads / " + c.go + " / " + names[static_cast<int>(c.ending)] +
+                         (c.at_once ? " at once" : ""));
             EngineProcess engine(QUILLMERE_BINARY);
             engine.send(threads_option(threads));
             engine.send("position startpos");
@@ -156,8 +157,8 @@ TEST(ThreadedSearchThreads, OptionsSetDuringASearchWaitForItOrStopIt) {
         const char* go;
         const char* command;
         bool then_stop;
-        unsigned depth;     // the limited search's depth when it runs to its end; else 0
-        bool table_kept;    // else a new, empty table
+        unsigned depth;   // the limited search's depth when it runs to its end; else 0
+        bool table_kept;  // else a new, empty table
     };
     const Case cases[] = {
         {"go depth 40", "setoption name Hash value 64", true, 0, false},
