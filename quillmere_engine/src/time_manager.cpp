@@ -102,8 +102,8 @@ TimeManager::TimeManager(const SearchLimits& limits, const std::atomic<bool>& st
         soft_bound_ = bounds.soft;
         hard_bound_ = bounds.hard;
     } else {
-        soft_bound_ = duration::saturating_sub(bounds.soft, SAFETY_MARGIN);
-        hard_bound_ = duration::saturating_sub(bounds.hard, SAFETY_MARGIN);
+        soft_bound_ = duration::saturating_sub(bounds.soft, limits.move_overhead);
+        hard_bound_ = duration::saturating_sub(bounds.hard, limits.move_overhead);
     }
     start_ = Clock::now();
 }

@@ -32,13 +32,12 @@ class TimeManager {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Taken off both bounds of every limited search, for the time it takes
-    // the move to reach the GUI.
-    static constexpr Duration SAFETY_MARGIN = std::chrono::milliseconds(15);
     // The first depth whose soft bound the effort factor scales.
     static constexpr std::int32_t EFFORT_MIN_DEPTH = 10;
 
-    // Computes the bounds and starts the clock.
+    // Computes the bounds and starts the clock. The limits' move overhead is
+    // taken off both bounds of every timed search, for the time it takes the
+    // move to reach the GUI.
     TimeManager(const SearchLimits& limits, const std::atomic<bool>& stop_flag);
 
     // Whether no further iteration should start after one of `depth`.
