@@ -149,6 +149,7 @@ SearchResult Engine::run_search(Board& board, const SearchLimits& limits, Search
                                                            helpers_.history(i), signals));
         helpers.push_back(contexts.back().get());
     }
+    signals.node_limit = limits.max_nodes;
     if (helper_count > 0) {
         helpers_.start([&](std::size_t i) { contexts[i]->helper_search(static_cast<std::uint32_t>(i) + 1); });
     }

@@ -83,9 +83,14 @@ bool SearchContext::poll() {
     poll_countdown_ = constants::POLL_INTERVAL;
     published_nodes.store(nodes, std::memory_order_relaxed);
     if (is_helper_) {
-        aborted = signals.stop_helpers.load(std::memory_order_relaxed);
+        const std::uint64_t total = signals.nodes.fetch_add(nodes - nodes_at_last_poll_, std::memory_order_relaxed) +
+                                    (nodes - nodes_at_last_poll_);
+        nodes_at_last_poll_ = nodes;
+        aborted = signals.stop_helpers.load(std::memory_order_relaxed) || total >= signals.node_limit;
         return aborted;
     }
+    signals.nodes.fetch_add(nodes - nodes_at_last_poll_, std::memory_order_relaxed);
+    nodes_at_last_poll_ = nodes;
     follow_ponderhit();
     aborted = signals.stop.load(std::memory_order_relaxed) || (!follows_ponder_ && time_manager.out_of_time());
     return aborted;

@@ -101,6 +101,11 @@ struct SearchSignals {
     // When `ponderhit` came, in the clock's ticks; written before
     // `pondering` is cleared.
     std::atomic<TimeManager::Clock::rep> ponderhit_at{0};
+    // The nodes of every thread as of their last polls, and the search's
+    // node limit: a helper stops by itself once the total reaches it, even
+    // while the main thread waits for a core.
+    std::atomic<std::uint64_t> nodes{0};
+    std::uint64_t node_limit = SearchLimits::NO_NODE_LIMIT;
 };
 
 // A line from the root, as the search proved it.
@@ -216,6 +221,7 @@ private:
     SearchReporter* reporter_ = nullptr;  // the main thread's, for currmove lines
     TimeManager::Clock::time_point start_;
     std::uint32_t poll_countdown_ = constants::POLL_INTERVAL;
+    std::uint64_t nodes_at_last_poll_ = 0;
     bool follows_ponder_ = false;
 
     // The root: its moves, the lines of the iteration under way, which line
