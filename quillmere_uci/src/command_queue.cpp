@@ -41,6 +41,11 @@ std::optional<CommandQueue::Item> CommandQueue::pop() {
     return item;
 }
 
+bool CommandQueue::stopped_since(std::uint64_t stops_before) {
+    std::lock_guard lock(mutex_);
+    return stops_ != stops_before;
+}
+
 void CommandQueue::start_search(const quillmere_engine::Board& board, const quillmere_engine::SearchLimits& limits,
                                 std::unique_ptr<quillmere_engine::SearchReporter> reporter,
                                 std::uint64_t stops_before) {

@@ -43,6 +43,10 @@ public:
     void start_search(const quillmere_engine::Board& board, const quillmere_engine::SearchLimits& limits,
                       std::unique_ptr<quillmere_engine::SearchReporter> reporter, std::uint64_t stops_before);
 
+    // Whether a `stop` (or the end of the conversation) came after the
+    // command that had seen `stops_before` of them.
+    [[nodiscard]] bool stopped_since(std::uint64_t stops_before);
+
 private:
     quillmere_engine::Engine& engine_;
     std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include "uci.hpp"
 
+#include <functional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -104,19 +105,48 @@ SearchLimits limits_of(const UCIMessage::Go& go, const Board& board, const LoopO
     return limits;
 }
 
+// Below this depth a subtree is counted in one go; its count takes a few
+// milliseconds at most, so a stop is seen within that time.
+constexpr std::uint32_t UNINTERRUPTED_PERFT_DEPTH = 4;
+
+// The leaves below the board to the depth, or none once `stopped` says so.
+std::optional<std::uint64_t> perft(Board& board, std::uint32_t depth, const std::function<bool()>& stopped) {
+    if (depth <= UNINTERRUPTED_PERFT_DEPTH) {
+        return quillmere_core::perft::perft(board, depth);
+    }
+    std::uint64_t total = 0;
+    for (const Move move : board.legal_moves()) {
+        if (stopped()) {
+            return std::nullopt;
+        }
+        board.push_move_unchecked(move);
+        const auto count = perft(board, depth - 1, stopped);
+        board.pop_move();
+        if (!count) {
+            return std::nullopt;
+        }
+        total += *count;
+    }
+    return total;
+}
+
 // The perft of `go perft N`: each legal move with the leaves below it, in
-// the generator's order, a blank line, then the total.
-void divide(Board& board, std::uint32_t depth) {
+// the generator's order, a blank line, then the total. `stop` or `quit`
+// ends it after the moves counted so far.
+void divide(Board& board, std::uint32_t depth, const std::function<bool()>& stopped) {
     std::uint64_t total = 0;
     if (depth == 0) {
         total = 1;
     } else {
         for (const Move move : board.legal_moves()) {
             board.push_move_unchecked(move);
-            const std::uint64_t count = quillmere_core::perft::perft(board, depth - 1);
+            const auto count = perft(board, depth - 1, stopped);
             board.pop_move();
-            write_line(quillmere_core::board::to_string(move.to_uci()) + ": " + std::to_string(count));
-            total += count;
+            if (!count) {
+                return;
+            }
+            write_line(quillmere_core::board::to_string(move.to_uci()) + ": " + std::to_string(*count));
+            total += *count;
         }
     }
     write_line("");
@@ -216,7 +246,7 @@ private:
             return;
         }
         if (message.perft) {
-            divide(board_, *message.perft);
+            divide(board_, *message.perft, [this] { return queue_.stopped_since(stops_before_); });
             return;
         }
         queue_.start_search(board_, limits_of(message, board_, options_), std::make_unique<UCIReporter>(options_.ponder),

@@ -354,6 +354,17 @@ TEST(Play, GoPerftCountsAsThePerftTool) {
     expect_clean_quit(engine);
 }
 
+// A count that would take hours ends at `stop` or `quit` like a search.
+TEST(Play, StopAndQuitEndALongPerft) {
+    EngineProcess engine(QUILLMERE_BINARY);
+    engine.send("go perft 10");
+    engine.send("stop");
+    EXPECT_FALSE(engine.sync().empty());  // readyok comes: the count has ended
+    engine.send("go perft 10");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
 namespace {
 
 // A game as a pondering GUI plays it, against an opponent that replies at
