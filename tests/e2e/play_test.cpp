@@ -359,7 +359,8 @@ TEST(Play, StopAndQuitEndALongPerft) {
     EngineProcess engine(QUILLMERE_BINARY);
     engine.send("go perft 10");
     engine.send("stop");
-    EXPECT_FALSE(engine.sync().empty());  // readyok comes: the count has ended
+    engine.send("isready");
+    EXPECT_EQ(engine.read_line(), "readyok");  // the count has ended, with nothing printed
     engine.send("go perft 10");
     engine.send("quit");
     EXPECT_EQ(engine.wait(), 0);
