@@ -11,12 +11,13 @@ using board::PieceType;
 template <typename Output>
 BasicMoveGenerator<Output>::BasicMoveGenerator(const board::BoardRepr& placement_, Color to_move_,
                                                std::optional<Square> en_passant_, Castling castling_,
-                                               MoveGenFlags flags_, Output output)
+                                               MoveGenFlags flags_, Output output, CastlingFiles files_)
     : empty_squares(~placement_.occupied()),
       occupied(placement_.occupied()),
       placement(placement_),
       out(output),
       castling(castling_),
+      files(files_),
       flags(flags_),
       to_move(to_move_),
       en_passant(en_passant_) {}
@@ -207,31 +208,52 @@ void BasicMoveGenerator<Output>::castling_moves(Square king, Bitboard danger) {
         return;
     }
     // Rights are meant to imply king and rook on their starting squares. A
-    // FEN can claim rights regardless, so the king's square is checked too.
-    constexpr Square home = Us == Color::White ? Square::E1 : Square::E8;
-    if (king != home) {
+    // board set up square by square can claim rights regardless, so the
+    // king's square is checked too.
+    if (king != files.king_square(Us)) {
         return;
     }
     const unsigned rank = board::rank_of(king);
     const Bitboard our_rooks = placement.of(Us, PieceType::Rook);
-    const auto try_side = [&](unsigned passing_file, unsigned destination_file, unsigned rook_file) {
-        const Square rook = board::make_square(rook_file, rank);
-        const Square passing = board::make_square(passing_file, rank);
+    // Whatever the start squares, the king ends on the g- or c-file and the
+    // rook beside it on the inner side. Every square either of them crosses
+    // or lands on must be empty but for the two of them, and the king's
+    // path (its start square being out of check already) must be safe.
+    const auto try_side = [&](Castling right, unsigned destination_file, unsigned rook_destination_file) {
+        const Square rook = files.rook_square(right);
         const Square destination = board::make_square(destination_file, rank);
-        if (!our_rooks.contains(rook) || (between(king, rook) & occupied).any() ||
-            danger.contains(passing) || danger.contains(destination)) {
+        const Square rook_destination = board::make_square(rook_destination_file, rank);
+        const Bitboard king_path = between(king, destination) | Bitboard(destination);
+        const Bitboard crossed =
+            (king_path | between(rook, rook_destination) | Bitboard(rook_destination)) - Bitboard(king) - Bitboard(rook);
+        if (!our_rooks.contains(rook) || (crossed & occupied).any() || (king_path & danger).any()) {
             return;
         }
+        // A rook that starts off its corner may have stood between the
+        // king's destination and an enemy rook or queen further along the
+        // rank; once it has moved, the king must not stand in check. (A rook
+        // in the corner has nothing beyond it.)
+        const unsigned rook_file = board::file_of(rook);
+        if (rook_file != 0 && rook_file != 7) {
+            const Bitboard after = (occupied - Bitboard(king) - Bitboard(rook)) | Bitboard(destination) |
+                                   Bitboard(rook_destination);
+            const Bitboard their_straight =
+                placement.of(board::opposite(Us), PieceType::Rook) | placement.of(board::opposite(Us), PieceType::Queen);
+            if ((rook_attacks(destination, after) & their_straight).any()) {
+                return;
+            }
+        }
         out.reserve(1);
-        out.append(Move::pack(board::index_of(king), board::index_of(destination),
-                              board::code_of(board::make_piece(Us, PieceType::King)), 0, 0,
-                              board::MoveFlags::CASTLE.bits));
+        out.append(Move::pack_castle(board::index_of(king), board::index_of(destination),
+                                     board::code_of(board::make_piece(Us, PieceType::King)), board::index_of(rook)));
     };
-    if (rights.intersects(Castling::KINGSIDE)) {
-        try_side(5, 6, 7);
+    constexpr Castling kingside = Us == Color::White ? Castling::WHITE_KINGSIDE : Castling::BLACK_KINGSIDE;
+    constexpr Castling queenside = Us == Color::White ? Castling::WHITE_QUEENSIDE : Castling::BLACK_QUEENSIDE;
+    if (rights.intersects(kingside)) {
+        try_side(kingside, 6, 5);
     }
-    if (rights.intersects(Castling::QUEENSIDE)) {
-        try_side(3, 2, 0);
+    if (rights.intersects(queenside)) {
+        try_side(queenside, 2, 3);
     }
 }
 

@@ -15,6 +15,7 @@
 namespace quillmere_core::move_gen {
 
 using board::Castling;
+using board::CastlingFiles;
 using board::Color;
 using board::Move;
 using board::Piece;
@@ -80,12 +81,14 @@ private:
 // check evasions, pins, en passant and castling safety all come from masks
 // computed once per call. Moves are produced in a fixed order (king moves,
 // pinned pieces, pawns, knights, bishops, rooks, queens, castling), which the
-// search's node counts depend on.
+// search's node counts depend on. Castling follows the rules of Chess960,
+// of which standard castling is the case of the king on the e-file and the
+// rooks in the corners: the files say where the king and the rooks start.
 template <typename Output>
 class BasicMoveGenerator {
 public:
     BasicMoveGenerator(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
-                       Castling castling, MoveGenFlags flags, Output output);
+                       Castling castling, MoveGenFlags flags, Output output, CastlingFiles files);
 
     MoveGenResult legal_moves();
 
@@ -128,6 +131,7 @@ private:
     const board::BoardRepr& placement;
     Output out;
     Castling castling;
+    CastlingFiles files;
     MoveGenFlags flags;
     Color to_move;
     std::optional<Square> en_passant;
@@ -142,8 +146,9 @@ extern template class BasicMoveGenerator<MoveCountOutput>;
 class MoveGenerator : public BasicMoveGenerator<MoveListOutput> {
 public:
     MoveGenerator(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
-                  Castling castling, MoveGenFlags flags, MoveList& move_list)
-        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveListOutput(move_list)) {}
+                  Castling castling, MoveGenFlags flags, MoveList& move_list,
+                  CastlingFiles files = CastlingFiles::STANDARD)
+        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveListOutput(move_list), files) {}
 };
 
 // Counts the legal moves of a position: exactly the moves MoveGenerator
@@ -151,8 +156,8 @@ public:
 class MoveCounter : public BasicMoveGenerator<MoveCountOutput> {
 public:
     MoveCounter(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
-                Castling castling, MoveGenFlags flags)
-        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveCountOutput()) {}
+                Castling castling, MoveGenFlags flags, CastlingFiles files = CastlingFiles::STANDARD)
+        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveCountOutput(), files) {}
 
     [[nodiscard]] std::uint32_t count() const { return output().count(); }
 };
