@@ -11,25 +11,6 @@ namespace {
 
 constexpr std::string_view STARTING_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// The castling rights a move gives up: a king moving gives up both of its
-// side's rights; a rook leaving a castling rook's start square, or taken on
-// one, gives up that square's right (whatever the rook's colour). By piece
-// code, the rights a king's move gives up, and a mask that lets a rook's
-// move (and only a rook's) give up the right of its square, so that making
-// a move needs no branch here.
-struct PieceRights {
-    std::uint8_t king_move;
-    std::uint8_t rook_square_mask;
-};
-constexpr std::array<PieceRights, 16> PIECE_RIGHTS = [] {
-    std::array<PieceRights, 16> rights{};
-    rights[code_of(Piece::WhiteKing)].king_move = Castling::WHITE.bits;
-    rights[code_of(Piece::BlackKing)].king_move = Castling::BLACK.bits;
-    rights[code_of(Piece::WhiteRook)].rook_square_mask = Castling::ALL.bits;
-    rights[code_of(Piece::BlackRook)].rook_square_mask = Castling::ALL.bits;
-    return rights;
-}();
-
 // A counter that stops at its largest value instead of wrapping around to
 // 0: a FEN may start the clocks there. Compiles to an add and a conditional
 // move, without a branch.
@@ -51,10 +32,21 @@ Board::Board(std::in_place_t) {
 
 void Board::set_castling_files(const CastlingFiles& files) {
     castling_files_ = files;
-    rook_rights_.fill(0);
+    castling_paths_ = move_gen::CastlingPaths(files);
+    // A king moving gives up both of its side's rights; a rook leaving a
+    // castling rook's start square, or taken on one, gives up that square's
+    // right (whatever the rook's colour).
+    std::array<std::uint8_t, 64> rook_start{};
     for (const Castling right : {Castling::WHITE_KINGSIDE, Castling::WHITE_QUEENSIDE, Castling::BLACK_KINGSIDE,
                                  Castling::BLACK_QUEENSIDE}) {
-        rook_rights_[index_of(files.rook_square(right))] |= right.bits;
+        rook_start[index_of(files.rook_square(right))] |= right.bits;
+    }
+    rights_lost_.fill(0);
+    for (unsigned s = 0; s < 64; ++s) {
+        rights_lost_[code_of(Piece::WhiteKing) * 64 + s] = Castling::WHITE.bits;
+        rights_lost_[code_of(Piece::BlackKing) * 64 + s] = Castling::BLACK.bits;
+        rights_lost_[code_of(Piece::WhiteRook) * 64 + s] = rook_start[s];
+        rights_lost_[code_of(Piece::BlackRook) * 64 + s] = rook_start[s];
     }
 }
 
@@ -159,9 +151,7 @@ void Board::make(OptionalMove optional_move) {
         const unsigned from = index_of(move.from());
         const unsigned to = index_of(move.to());
         const unsigned captured = code_of(move.captured());
-        const PieceRights mover = PIECE_RIGHTS[code_of(piece)];
-        castling -= Castling(mover.king_move | (mover.rook_square_mask & rook_rights_[from]) |
-                             (PIECE_RIGHTS[captured].rook_square_mask & rook_rights_[to]));
+        castling -= Castling(rights_lost_[code_of(piece) * 64 + from] | rights_lost_[captured * 64 + to]);
 
         if (move.is_double_pawn_push()) {
             en_passant = square_at((from + to) / 2);

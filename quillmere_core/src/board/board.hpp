@@ -101,13 +101,13 @@ public:
     [[nodiscard]] MoveList legal_moves() const;
     [[nodiscard]] MovesAndMeta legal_moves_and_meta() const;
     MoveGenResult legal_moves_ex(MoveGenFlags flags, MoveList& list) const {
-        return move_gen::MoveGenerator(placement, to_move, en_passant, castling, flags, list, castling_files_)
+        return move_gen::MoveGenerator(placement, to_move, en_passant, castling, flags, list, castling_paths_)
             .legal_moves();
     }
     // The number of legal moves, found by the same generator without
     // writing the moves anywhere.
     [[nodiscard]] std::uint32_t legal_move_count() const {
-        move_gen::MoveCounter counter(placement, to_move, en_passant, castling, MoveGenFlags::ALL, castling_files_);
+        move_gen::MoveCounter counter(placement, to_move, en_passant, castling, MoveGenFlags::ALL, castling_paths_);
         counter.legal_moves();
         return counter.count();
     }
@@ -164,9 +164,12 @@ private:
     void set_castling_files(const CastlingFiles& files);
 
     CastlingFiles castling_files_;
-    // For each square, the right whose rook starts there (0 elsewhere): a
-    // rook leaving it, or taken on it, gives up that right.
-    std::array<std::uint8_t, 64> rook_rights_{};
+    // The squares castling needs, for the move generator.
+    move_gen::CastlingPaths castling_paths_ = move_gen::CastlingPaths::STANDARD;
+    // The castling rights a move gives up, by piece code and square, looked
+    // up for the moving piece and its from-square and for the captured piece
+    // and the to-square, so that making a move needs no branch for them.
+    std::array<std::uint8_t, 16 * 64> rights_lost_{};
     void recompute_hash() {
         zobrist_hash = ZobristHash(placement.hash ^ ZobristHash::color(to_move) ^ ZobristHash::castling(castling) ^
                                    ZobristHash::en_passant(en_passant));

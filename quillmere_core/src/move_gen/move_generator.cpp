@@ -11,13 +11,13 @@ using board::PieceType;
 template <typename Output>
 BasicMoveGenerator<Output>::BasicMoveGenerator(const board::BoardRepr& placement_, Color to_move_,
                                                std::optional<Square> en_passant_, Castling castling_,
-                                               MoveGenFlags flags_, Output output, CastlingFiles files_)
+                                               MoveGenFlags flags_, Output output, const CastlingPaths& paths_)
     : empty_squares(~placement_.occupied()),
       occupied(placement_.occupied()),
       placement(placement_),
       out(output),
       castling(castling_),
-      files(files_),
+      castling_paths(paths_),
       flags(flags_),
       to_move(to_move_),
       en_passant(en_passant_) {}
@@ -210,50 +210,36 @@ void BasicMoveGenerator<Output>::castling_moves(Square king, Bitboard danger) {
     // Rights are meant to imply king and rook on their starting squares. A
     // board set up square by square can claim rights regardless, so the
     // king's square is checked too.
-    if (king != files.king_square(Us)) {
+    if (king != castling_paths.king[board::color_index(Us)]) {
         return;
     }
-    const unsigned rank = board::rank_of(king);
     const Bitboard our_rooks = placement.of(Us, PieceType::Rook);
-    // Whatever the start squares, the king ends on the g- or c-file and the
-    // rook beside it on the inner side. Every square either of them crosses
-    // or lands on must be empty but for the two of them, and the king's
-    // path (its start square being out of check already) must be safe.
-    const auto try_side = [&](Castling right, unsigned destination_file, unsigned rook_destination_file) {
-        const Square rook = files.rook_square(right);
-        const Square destination = board::make_square(destination_file, rank);
-        const Square rook_destination = board::make_square(rook_destination_file, rank);
-        const Bitboard king_path = between(king, destination) | Bitboard(destination);
-        const Bitboard crossed =
-            (king_path | between(rook, rook_destination) | Bitboard(rook_destination)) - Bitboard(king) - Bitboard(rook);
-        if (!our_rooks.contains(rook) || (crossed & occupied).any() || (king_path & danger).any()) {
+    const auto try_side = [&](Castling right) {
+        const CastlingPaths::Path& path = castling_paths.paths[board::right_index(right)];
+        if (!our_rooks.contains(path.rook) || (path.crossed & occupied).any() || (path.king_path & danger).any()) {
             return;
         }
-        // A rook that starts off its corner may have stood between the
-        // king's destination and an enemy rook or queen further along the
-        // rank; once it has moved, the king must not stand in check. (A rook
-        // in the corner has nothing beyond it.)
-        const unsigned rook_file = board::file_of(rook);
-        if (rook_file != 0 && rook_file != 7) {
-            const Bitboard after = (occupied - Bitboard(king) - Bitboard(rook)) | Bitboard(destination) |
-                                   Bitboard(rook_destination);
-            const Bitboard their_straight =
-                placement.of(board::opposite(Us), PieceType::Rook) | placement.of(board::opposite(Us), PieceType::Queen);
-            if ((rook_attacks(destination, after) & their_straight).any()) {
+        if (!path.rook_in_corner) {
+            constexpr Color them = board::opposite(Us);
+            const Bitboard after = (occupied - Bitboard(king) - Bitboard(path.rook)) | Bitboard(path.king_to) |
+                                   Bitboard(path.rook_to);
+            const Bitboard their_straight = placement.of(them, PieceType::Rook) | placement.of(them, PieceType::Queen);
+            if ((rook_attacks(path.king_to, after) & their_straight).any()) {
                 return;
             }
         }
         out.reserve(1);
-        out.append(Move::pack_castle(board::index_of(king), board::index_of(destination),
-                                     board::code_of(board::make_piece(Us, PieceType::King)), board::index_of(rook)));
+        out.append(Move::pack_castle(board::index_of(king), board::index_of(path.king_to),
+                                     board::code_of(board::make_piece(Us, PieceType::King)),
+                                     board::index_of(path.rook)));
     };
     constexpr Castling kingside = Us == Color::White ? Castling::WHITE_KINGSIDE : Castling::BLACK_KINGSIDE;
     constexpr Castling queenside = Us == Color::White ? Castling::WHITE_QUEENSIDE : Castling::BLACK_QUEENSIDE;
     if (rights.intersects(kingside)) {
-        try_side(kingside, 6, 5);
+        try_side(kingside);
     }
     if (rights.intersects(queenside)) {
-        try_side(queenside, 2, 3);
+        try_side(queenside);
     }
 }
 

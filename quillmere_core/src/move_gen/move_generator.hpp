@@ -8,6 +8,7 @@
 #include "board/castling.hpp"
 #include "board/move_repr.hpp"
 #include "board/piece.hpp"
+#include "move_gen/castling_paths.hpp"
 #include "move_gen/lookups.hpp"
 #include "move_gen/move_list.hpp"
 #include "util/fatal.hpp"
@@ -15,7 +16,6 @@
 namespace quillmere_core::move_gen {
 
 using board::Castling;
-using board::CastlingFiles;
 using board::Color;
 using board::Move;
 using board::Piece;
@@ -83,12 +83,12 @@ private:
 // pinned pieces, pawns, knights, bishops, rooks, queens, castling), which the
 // search's node counts depend on. Castling follows the rules of Chess960,
 // of which standard castling is the case of the king on the e-file and the
-// rooks in the corners: the files say where the king and the rooks start.
+// rooks in the corners: the paths say where the king and the rooks start.
 template <typename Output>
 class BasicMoveGenerator {
 public:
     BasicMoveGenerator(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
-                       Castling castling, MoveGenFlags flags, Output output, CastlingFiles files);
+                       Castling castling, MoveGenFlags flags, Output output, const CastlingPaths& paths);
 
     MoveGenResult legal_moves();
 
@@ -131,7 +131,7 @@ private:
     const board::BoardRepr& placement;
     Output out;
     Castling castling;
-    CastlingFiles files;
+    const CastlingPaths& castling_paths;
     MoveGenFlags flags;
     Color to_move;
     std::optional<Square> en_passant;
@@ -147,8 +147,8 @@ class MoveGenerator : public BasicMoveGenerator<MoveListOutput> {
 public:
     MoveGenerator(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
                   Castling castling, MoveGenFlags flags, MoveList& move_list,
-                  CastlingFiles files = CastlingFiles::STANDARD)
-        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveListOutput(move_list), files) {}
+                  const CastlingPaths& paths = CastlingPaths::STANDARD)
+        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveListOutput(move_list), paths) {}
 };
 
 // Counts the legal moves of a position: exactly the moves MoveGenerator
@@ -156,8 +156,8 @@ public:
 class MoveCounter : public BasicMoveGenerator<MoveCountOutput> {
 public:
     MoveCounter(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
-                Castling castling, MoveGenFlags flags, CastlingFiles files = CastlingFiles::STANDARD)
-        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveCountOutput(), files) {}
+                Castling castling, MoveGenFlags flags, const CastlingPaths& paths = CastlingPaths::STANDARD)
+        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveCountOutput(), paths) {}
 
     [[nodiscard]] std::uint32_t count() const { return output().count(); }
 };
