@@ -43,6 +43,7 @@ void answer_uci() {
     const UCIOptionConfig options[] = {
         UCIOptionConfig{UCIOptionConfig::Spin{"Hash", 32, HASH_MIN, HASH_MAX}},
         UCIOptionConfig{UCIOptionConfig::Spin{"Threads", 1, 1, 1}},
+        UCIOptionConfig{UCIOptionConfig::Check{"UCI_Chess960", false}},
     };
     for (const auto& option : options) {
         send(UCIMessage{UCIMessage::Option{option}});
@@ -155,7 +156,7 @@ private:
     bool handle(const UCIMessage::Position& message) {
         const UCIPosition& position = message.position;
         if (const auto* fen = std::get_if<UCIPositionBase::Fen>(&position.base.value)) {
-            auto parsed = Board::try_parse_fen(fen->fen);
+            auto parsed = Board::try_parse_fen(fen->fen, chess960_);
             if (!parsed) {
                 write_error_line("Could not parse fen: " + fen->fen + " (" + parsed.error().text() + ")");
                 return true;
@@ -189,7 +190,7 @@ private:
                 write_line("No best move found in TT");
                 return true;
             }
-            move = entry->best_move.move().to_uci();
+            move = entry->best_move.move().to_uci(chess960_);
             write_line("Using best move from TT: " + quillmere_core::board::to_string(move));
         }
         if (!board_.push_move(move.from, move.to, move.promotion)) {
@@ -201,13 +202,13 @@ private:
     bool handle(const UCIMessage::UndoMove&) {
         const auto undone = board_.pop_move();
         if (undone) {
-            write_line("Undid move " + quillmere_core::board::to_string(undone.move().to_uci()));
+            write_line("Undid move " + quillmere_core::board::to_string(undone.move().to_uci(chess960_)));
         }
         return true;
     }
 
     bool handle(const UCIMessage::Go& message) {
-        engine_.start_search(board_, limits_of(message, board_), std::make_unique<UCIReporter>());
+        engine_.start_search(board_, limits_of(message, board_), std::make_unique<UCIReporter>(chess960_));
         return true;
     }
 
@@ -223,6 +224,10 @@ private:
     }
 
     bool handle(const UCIMessage::SetOption& message) {
+        if (message.name == "UCI_Chess960") {
+            set_chess960(message.value);
+            return true;
+        }
         if (message.name != "Hash") {
             return true;
         }
@@ -250,7 +255,7 @@ private:
         // come between the two lines.
         const auto entry = engine_.get_tt_entry(board_);
         write_line("TT entry for " + quillmere_core::board::debug_string(board_.zobrist_hash) + ":");
-        write_line(entry ? quillmere_engine::transposition_table::to_string(*entry) : "<none>");
+        write_line(entry ? quillmere_engine::transposition_table::to_string(*entry, chess960_) : "<none>");
         return true;
     }
 
@@ -258,7 +263,7 @@ private:
         std::string line = "PV:";
         for (const auto move : engine_.get_pv(board_)) {
             line += ' ';
-            line += quillmere_core::board::to_string(move.to_uci());
+            line += quillmere_core::board::to_string(move.to_uci(chess960_));
         }
         write_line(line);
         return true;
@@ -280,8 +285,24 @@ private:
         return true;
     }
 
+    // UCI_Chess960: FENs are read as Chess960 positions (their castling
+    // field may name the rooks' files) and castling is written as the king
+    // taking its rook. Moves are read in either spelling whatever the
+    // option (Board::get_move), and FENs written in X-FEN, which is plain
+    // FEN for standard positions, so nothing else depends on it.
+    void set_chess960(const std::optional<std::string>& value) {
+        if (!value) {
+            write_error_line("Could not parse None as bool");
+        } else if (*value == "true" || *value == "false") {
+            chess960_ = *value == "true";
+        } else {
+            write_error_line("Could not parse Some(" + quoted(*value) + ") as bool");
+        }
+    }
+
     Engine& engine_;
     Board board_ = Board::starting_position();
+    bool chess960_ = false;
 };
 
 struct BenchFigures {
@@ -306,11 +327,11 @@ BenchFigures figures_of(const quillmere_engine::BenchResult& result) {
 }  // namespace
 
 void UCIReporter::receive_search_info(quillmere_engine::SearchInfo info) {
-    send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(info))}});
+    send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(info), chess960_)}});
 }
 
 void UCIReporter::search_complete(quillmere_engine::SearchResult result) {
-    send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(result.info))}});
+    send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(result.info), chess960_)}});
     if (!result.best_move) {
         write_error_line("Engine did not return a move!");
         // A GUI waits for a bestmove after every go; the null move tells it
@@ -318,7 +339,7 @@ void UCIReporter::search_complete(quillmere_engine::SearchResult result) {
         write_line("bestmove 0000");
         return;
     }
-    send(UCIMessage{UCIMessage::BestMove{result.best_move.move().to_uci(), std::nullopt}});
+    send(UCIMessage{UCIMessage::BestMove{result.best_move.move().to_uci(chess960_), std::nullopt}});
 }
 
 std::string bench_info_line(const quillmere_engine::BenchResult& result) {

@@ -13,11 +13,17 @@ namespace quillmere_uci {
 void main_loop(std::istream& input, quillmere_engine::Engine& engine);
 
 // Prints a search's progress as `info` lines and its result as the last
-// `info` line and `bestmove`.
+// `info` line and `bestmove`; with `chess960` castling is written as the
+// king taking its rook.
 class UCIReporter final : public quillmere_engine::SearchReporter {
 public:
+    explicit UCIReporter(bool chess960 = false) : chess960_(chess960) {}
+
     void receive_search_info(quillmere_engine::SearchInfo info) override;
     void search_complete(quillmere_engine::SearchResult result) override;
+
+private:
+    bool chess960_;
 };
 
 // The benchmark's totals as the console command prints them ("info string

@@ -24,7 +24,7 @@ UCIInfoScore to_uci_info_score(quillmere_engine::Score score) {
     return UCIInfoScore{score.as_centipawns(), score.as_mate_in(), false, false};
 }
 
-UCIInfo to_uci_info(quillmere_engine::SearchInfo info) {
+UCIInfo to_uci_info(quillmere_engine::SearchInfo info, bool chess960) {
     UCIInfo uci;
     uci.depth = info.depth;
     uci.seldepth = info.seldepth;
@@ -35,7 +35,7 @@ UCIInfo to_uci_info(quillmere_engine::SearchInfo info) {
     uci.tbhits = info.tt_hits;
     uci.pv.reserve(info.pv.size());
     for (const auto move : info.pv) {
-        uci.pv.push_back(move.to_uci());
+        uci.pv.push_back(move.to_uci(chess960));
     }
     return uci;
 }

@@ -63,8 +63,9 @@ struct UCIInfo {
 
 // The info line of a search's progress: depth, seldepth, time, nodes, score,
 // hashfull (1000 when it does not fit 32 bits), tbhits (the table's hits) and
-// the principal variation.
-[[nodiscard]] UCIInfo to_uci_info(quillmere_engine::SearchInfo info);
+// the principal variation (castling as the king taking its rook with
+// `chess960`).
+[[nodiscard]] UCIInfo to_uci_info(quillmere_engine::SearchInfo info, bool chess960 = false);
 
 // "cp 35", "mate -3", "cp 20 lowerbound".
 [[nodiscard]] std::string to_string(const UCIInfoScore& score);
