@@ -128,6 +128,22 @@ def normalised(fen):
     return placement, side, tuple(sorted(rooks)), halfmove, fullmove
 
 
+def is_castling(fen, move):
+    """Whether a move of the side to move is the king taking its own rook."""
+    placement = fen.split(" ")[0]
+    squares = {}
+    for rank_index, rank_text in enumerate(placement.split("/")):
+        file = 0
+        for c in rank_text:
+            if c.isdigit():
+                file += int(c)
+            else:
+                squares["abcdefgh"[file] + str(8 - rank_index)] = c
+                file += 1
+    mover, target = squares.get(move[:2], ""), squares.get(move[2:4], "")
+    return mover in ("K", "k") and target == ("R" if mover == "K" else "r")
+
+
 def split_differences(build, fen, depth, theirs):
     """The root moves whose counts differ, for the report."""
     # Our divide: perft depth - 1 below each of stockfish's moves.
@@ -173,22 +189,33 @@ def main():
                 print(split_differences(args.build, fen, args.start_depth, split))
         print(f"start positions: {checked} at depth {args.start_depth}, {failures} differences")
 
-    # 2. Random games.
+    # 2. Random games. Castling is played whenever it is legal, half of the
+    # time, so that games reach positions after every kind of castling.
     rng = random.Random(args.seed)
     starts = start_positions()
     samples = []  # (start, moves, stockfish's FEN)
+    castling_plies = castles = 0
     for _ in range(args.games):
         start = rng.choice(starts)
         moves = []
+        fen = start
         length = rng.randint(20, 120)
         plies = set(rng.sample(range(1, length + 1), min(args.samples, length)))
         for ply in range(1, length + 1):
             _, legal = stockfish.perft(start, moves, 1)
             if not legal:
                 break
-            moves.append(rng.choice(sorted(legal)))
+            castling = sorted(move for move in legal if is_castling(fen, move))
+            castling_plies += bool(castling)
+            if castling and rng.random() < 0.5:
+                moves.append(rng.choice(castling))
+                castles += 1
+            else:
+                moves.append(rng.choice(sorted(legal)))
+            fen = stockfish.fen(start, moves)
             if ply in plies:
-                samples.append((start, list(moves), stockfish.fen(start, moves)))
+                samples.append((start, list(moves), fen))
+    print(f"random games: castling was legal at {castling_plies} plies and played {castles} times")
 
     perft_failures = 0
     counted = {3: 0, 4: 0}
