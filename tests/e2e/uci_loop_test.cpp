@@ -18,13 +18,14 @@ TEST(UciLoop, IdentifiesItselfEveryTime) {
     for (int round = 0; round < 2; ++round) {
         engine.send("uci");
         const auto lines = engine.read_until("uciok");
-        ASSERT_EQ(lines.size(), 5u);
+        ASSERT_EQ(lines.size(), 6u);
         EXPECT_TRUE(lines[0].starts_with("id name Quillmere (rev ")) << lines[0];
         EXPECT_TRUE(lines[0].ends_with(")")) << lines[0];
         EXPECT_EQ(lines[1], "id author Korvald");
         EXPECT_EQ(lines[2], "option name Hash type spin default 32 min 1 max 131072");
         EXPECT_EQ(lines[3], "option name Threads type spin default 1 min 1 max 1");
-        EXPECT_EQ(lines[4], "uciok");
+        EXPECT_EQ(lines[4], "option name UCI_Chess960 type check default false");
+        EXPECT_EQ(lines[5], "uciok");
     }
     engine.send("quit");
     EXPECT_EQ(engine.wait(), 0);
