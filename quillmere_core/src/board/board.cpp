@@ -25,10 +25,7 @@ Board::Board() : Board(starting_position()) {}
 
 // Room for a game's worth of moves, so that making moves in a search does
 // not allocate.
-Board::Board(std::in_place_t) {
-    history.reserve(256);
-    set_castling_files(CastlingFiles::STANDARD);
-}
+Board::Board(std::in_place_t) { history.reserve(256); }
 
 void Board::set_castling_files(const CastlingFiles& files) {
     castling_files_ = files;

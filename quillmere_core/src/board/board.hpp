@@ -157,7 +157,8 @@ public:
     friend bool operator==(const Board&, const Board&) = default;
 
 private:
-    // An empty board, for the factories to fill in.
+    // An empty board, for the factories to fill in (castling files
+    // included).
     explicit Board(std::in_place_t);
 
     void make(OptionalMove move);

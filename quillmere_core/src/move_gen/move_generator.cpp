@@ -214,11 +214,16 @@ void BasicMoveGenerator<Output>::castling_moves(Square king, Bitboard danger) {
         return;
     }
     const Bitboard our_rooks = placement.of(Us, PieceType::Rook);
+    // Every square the king or the rook crosses or lands on must be empty but
+    // for the two of them, and the king's path must be safe (its start square
+    // is: castling is never out of check).
     const auto try_side = [&](Castling right) {
         const CastlingPaths::Path& path = castling_paths.paths[board::right_index(right)];
         if (!our_rooks.contains(path.rook) || (path.crossed & occupied).any() || (path.king_path & danger).any()) {
             return;
         }
+        // Once the rook has left its square, the king must not stand in
+        // check along the rank it shielded.
         if (!path.rook_in_corner) {
             constexpr Color them = board::opposite(Us);
             const Bitboard after = (occupied - Bitboard(king) - Bitboard(path.rook)) | Bitboard(path.king_to) |
