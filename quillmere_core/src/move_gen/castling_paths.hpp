@@ -39,8 +39,12 @@ struct CastlingPaths {
 
     std::array<Square, 2> king;  // by colour index
     std::array<Path, 4> paths;   // by right index
+    // The paths of standard chess: the king on the e-file, the rooks in the
+    // corners.
+    bool standard;
 
-    constexpr explicit CastlingPaths(const board::CastlingFiles& files) : king(), paths() {
+    constexpr explicit CastlingPaths(const board::CastlingFiles& files)
+        : king(), paths(), standard(files == board::CastlingFiles::STANDARD) {
         for (const board::Color c : {board::Color::White, board::Color::Black}) {
             king[board::color_index(c)] = files.king_square(c);
         }

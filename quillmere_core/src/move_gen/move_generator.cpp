@@ -207,10 +207,24 @@ void BasicMoveGenerator<Output>::castling_moves(Square king, Bitboard danger) {
     if (rights.is_empty()) {
         return;
     }
+    // Standard castling takes its squares from the constant table, which
+    // the compiler folds into the code: as fast as castling written for the
+    // standard squares alone.
+    if (castling_paths.standard) {
+        castle_along<Us>(CastlingPaths::STANDARD, rights, king, danger);
+    } else {
+        castle_along<Us>(castling_paths, rights, king, danger);
+    }
+}
+
+template <typename Output>
+template <Color Us>
+inline void BasicMoveGenerator<Output>::castle_along(const CastlingPaths& paths, Castling rights, Square king,
+                                                   Bitboard danger) {
     // Rights are meant to imply king and rook on their starting squares. A
     // board set up square by square can claim rights regardless, so the
     // king's square is checked too.
-    if (king != castling_paths.king[board::color_index(Us)]) {
+    if (king != paths.king[board::color_index(Us)]) {
         return;
     }
     const Bitboard our_rooks = placement.of(Us, PieceType::Rook);
@@ -218,7 +232,7 @@ void BasicMoveGenerator<Output>::castling_moves(Square king, Bitboard danger) {
     // for the two of them, and the king's path must be safe (its start square
     // is: castling is never out of check).
     const auto try_side = [&](Castling right) {
-        const CastlingPaths::Path& path = castling_paths.paths[board::right_index(right)];
+        const CastlingPaths::Path& path = paths.paths[board::right_index(right)];
         if (!our_rooks.contains(path.rook) || (path.crossed & occupied).any() || (path.king_path & danger).any()) {
             return;
         }

@@ -99,6 +99,9 @@ private:
     MoveGenResult generate();
     template <Color Us>
     void castling_moves(Square king, Bitboard danger);
+    // The castling moves the rights allow along the given paths.
+    template <Color Us>
+    void castle_along(const CastlingPaths& paths, Castling rights, Square king, Bitboard danger);
     template <Color Us>
     void gen_moves_for_pinned_slider(Square from, Piece piece, Bitboard capture_targets, Bitboard quiet_targets);
     template <Color Us>
