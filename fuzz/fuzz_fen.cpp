@@ -1,7 +1,8 @@
 // libFuzzer target: the FEN reader, and making and taking back the moves of
 // every position it accepts.
 //
-// For every text the reader accepts:
+// For every text the reader accepts, read as a standard FEN and as a
+// Chess960 one:
 // - the board is consistent: one king a side, each colour board the union
 //   of that colour's piece boards, no square on two piece boards, and both
 //   hashes equal to ones computed afresh from the pieces and the state;
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/board.hpp"
@@ -201,35 +203,45 @@ std::vector<Move> candidate_moves(const Board& board) {
             }
         }
     }
-    // Castling: the rights, the rook on its corner, nothing in between and
-    // the king not in check nor passing or landing on an attacked square.
+    // Castling, by the rules of Chess960 (standard castling is the case of
+    // the king on e1 and the rooks in the corners): the right, the king and
+    // the rook on their start squares, every square between the king and
+    // its destination and between the rook and its destination empty but
+    // for the two of them, and the king not in check nor crossing or landing
+    // on an attacked square. Whether the king stands in check once the rook
+    // has moved is left to the legality test of the move made.
     const unsigned home = white ? 0 : 7;
-    const Square king = make_square(4, home);
+    const Square king = board.castling_files().king_square(us);
     const Piece our_king = make_piece(us, PieceType::King);
-    struct Side {
-        Castling right;
-        unsigned rook_file;
-        unsigned passing_file;
-        unsigned landing_file;
-    };
-    for (const Side side : {Side{white ? Castling::WHITE_KINGSIDE : Castling::BLACK_KINGSIDE, 7, 5, 6},
-                            Side{white ? Castling::WHITE_QUEENSIDE : Castling::BLACK_QUEENSIDE, 0, 3, 2}}) {
-        if (!board.castling.contains(side.right) || board.get_piece(king) != our_king ||
-            board.get_piece(make_square(side.rook_file, home)) != make_piece(us, PieceType::Rook)) {
+    for (const bool kingside : {true, false}) {
+        const Castling right = castling_right(us, kingside);
+        const Square rook = board.castling_files().rook_square(right);
+        if (!board.castling.contains(right) || board.get_piece(king) != our_king ||
+            board.get_piece(rook) != make_piece(us, PieceType::Rook)) {
             continue;
         }
+        const unsigned king_to = kingside ? 6 : 2;
+        const unsigned rook_to = kingside ? 5 : 3;
+        const auto files_between = [](unsigned a, unsigned b) {
+            std::vector<unsigned> files;
+            for (unsigned file = std::min(a, b); file <= std::max(a, b); ++file) {
+                files.push_back(file);
+            }
+            return files;
+        };
         bool clear = true;
-        const unsigned low = std::min(side.rook_file, 4u) + 1;
-        const unsigned high = std::max(side.rook_file, 4u);
-        for (unsigned file = low; file < high; ++file) {
-            clear = clear && !occupied.contains(make_square(file, home));
+        for (const auto& [a, b] : {std::pair{file_of(king) + 0u, king_to}, std::pair{file_of(rook) + 0u, rook_to}}) {
+            for (const unsigned file : files_between(a, b)) {
+                const Square s = make_square(file, home);
+                clear = clear && (s == king || s == rook || !occupied.contains(s));
+            }
         }
-        for (const unsigned file : {4u, side.passing_file, side.landing_file}) {
+        for (const unsigned file : files_between(file_of(king), king_to)) {
             clear = clear && !attacked_by(board.placement, make_square(file, home), them);
         }
         if (clear) {
-            moves.push_back(make_move(MoveFlags::CASTLE, king, make_square(side.landing_file, home), our_king,
-                                      Piece::None));
+            moves.push_back(Move(Move::pack_castle(index_of(king), index_of(make_square(king_to, home)),
+                                                   code_of(our_king), index_of(rook))));
         }
     }
     return moves;
@@ -252,7 +264,7 @@ std::vector<Move> reference_moves(Board board) {
     return legal;
 }
 
-void check_moves(Board& board) {
+void check_moves(Board& board, bool chess960) {
     std::vector<Move> generated;
     for (const Move move : board.legal_moves()) {
         generated.push_back(move);
@@ -274,7 +286,7 @@ void check_moves(Board& board) {
         const std::string where = "after " + debug_string(move);
         board.push_move_unchecked(move);
         check_consistent(board, where);
-        const auto again = Board::try_parse_fen(board.fen());
+        const auto again = Board::try_parse_fen(board.fen(), chess960);
         require(again.has_value(), where + ": its FEN " + board.fen() + " does not read back");
         require(same_position(*again, board), where + ": its FEN " + board.fen() + " reads back differently");
         board.pop_move();
@@ -286,14 +298,19 @@ void check_moves(Board& board) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     input_text = std::string_view(reinterpret_cast<const char*>(data), size);
-    auto parsed = Board::try_parse_fen(input_text);
-    if (!parsed) {
-        return 0;
+    // Read as a standard FEN and as a Chess960 one.
+    for (const bool chess960 : {false, true}) {
+        auto parsed = Board::try_parse_fen(input_text, chess960);
+        if (!parsed) {
+            continue;
+        }
+        Board board = std::move(parsed).value();
+        const std::string how = chess960 ? " (Chess960)" : "";
+        check_consistent(board, "as read" + how);
+        const auto again = Board::try_parse_fen(board.fen(), chess960);
+        require(again.has_value() && *again == board,
+                "its FEN " + board.fen() + " does not read back as the board" + how);
+        check_moves(board, chess960);
     }
-    Board board = std::move(parsed).value();
-    check_consistent(board, "as read");
-    const auto again = Board::try_parse_fen(board.fen());
-    require(again.has_value() && *again == board, "its FEN " + board.fen() + " does not read back as the board");
-    check_moves(board);
     return 0;
 }

@@ -17,6 +17,8 @@
 #   --elo N        limit the opponent to N Elo (UCI_LimitStrength, UCI_Elo)
 #   --skill N      set the opponent's Skill Level
 #   --option N=V   set any UCI option of the opponent (repeatable)
+#   --chess960     play Chess960 (fastchess's fischerandom variant) from the
+#                  960 start positions (tools/chess960_book.py)
 #
 # The opponent plays with one thread; both engines get 32 MB of hash.
 # fastchess checks every move for legality and pings the engines with isready
@@ -32,11 +34,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 fastchess_dir=$root/../shared/tools/fastchess
 
 usage() {
-  sed -n '4,20p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '4,22p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
-concurrency=2 engine= out= opponent_options=()
+concurrency=2 engine= out= opponent_options=() chess960=
 while [ $# -gt 0 ]; do
   case $1 in
     -c) concurrency=$2; shift 2 ;;
@@ -45,6 +47,7 @@ while [ $# -gt 0 ]; do
     --elo) opponent_options+=(option.UCI_LimitStrength=true "option.UCI_Elo=$2"); shift 2 ;;
     --skill) opponent_options+=("option.Skill Level=$2"); shift 2 ;;
     --option) opponent_options+=("option.$2"); shift 2 ;;
+    --chess960) chess960=1; shift ;;
     -h | --help) usage ;;
     -*) echo "unknown option $1" >&2; usage ;;
     *) break ;;
@@ -91,6 +94,14 @@ out=${out:-$root/build/matches/$opponent_name-$(date +%Y%m%d-%H%M%S)}
 rm -rf "$out"
 mkdir -p "$out"
 rounds=$(((games + 1) / 2))
+
+# Chess960: fastchess turns UCI_Chess960 on in both engines; its book (given
+# after the standard one, which it replaces) is the 960 start positions.
+variant_args=()
+if [ -n "$chess960" ]; then
+  python3 "$root/tools/chess960_book.py" --epd >"$out/chess960.epd"
+  variant_args=(-variant fischerandom -openings file="$out/chess960.epd" format=epd order=random)
+fi
 echo "== quillmere vs $opponent_name: $((2 * rounds)) games at $tc, $concurrency at once, output in $out" >&2
 
 # fastchess writes its summary and warnings to standard output, which is kept
@@ -103,7 +114,7 @@ set +e
   -rounds "$rounds" -repeat -concurrency "$concurrency" \
   -openings file="$fastchess_dir/openings.epd" format=epd order=random \
   -pgnout file=games.pgn timeleft=true -log file=fastchess.log level=warn engine=true realtime=false \
-  -ping-ms 5000 -autosaveinterval 0) |
+  -ping-ms 5000 -autosaveinterval 0 "${variant_args[@]}") |
   tee "$out/fastchess.out" | awk '/^Finished game/ { print > "/dev/stderr"; fflush("/dev/stderr") }'
 fastchess_status=${PIPESTATUS[0]}
 set -e

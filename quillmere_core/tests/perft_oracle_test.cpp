@@ -73,10 +73,12 @@ bool parse_split_line(std::string_view line, std::string& move, std::uint64_t& c
     return true;
 }
 
-// Runs every query through a single stockfish process and returns the
-// answers in order; an empty optional (with a reason) if that fails.
+// Runs every query through a single stockfish process (in Chess960 mode
+// with `chess960`) and returns the answers in order; an empty optional
+// (with a reason) if that fails.
 std::optional<std::vector<Answer>> ask_stockfish(const std::vector<std::string>& fens,
-                                                 const std::vector<Query>& queries, std::string& problem) {
+                                                 const std::vector<Query>& queries, std::string& problem,
+                                                 bool chess960 = false) {
     std::string path = (std::filesystem::temp_directory_path() / "quillmere-perft-oracle-XXXXXX").string();
     const int fd = mkstemp(path.data());
     if (fd < 0) {
@@ -86,6 +88,9 @@ std::optional<std::vector<Answer>> ask_stockfish(const std::vector<std::string>&
     close(fd);
     {
         std::ofstream script(path);
+        if (chess960) {
+            script << "setoption name UCI_Chess960 value true\n";
+        }
         for (const Query& q : queries) {
             script << "position fen " << fens[q.board] << "\ngo perft " << q.depth << "\n";
         }
@@ -135,11 +140,11 @@ std::optional<std::vector<Answer>> ask_stockfish(const std::vector<std::string>&
     return answers;
 }
 
-Split our_split(Board board, unsigned depth) {
+Split our_split(Board board, unsigned depth, bool chess960) {
     Split split;
     for (const Move move : board.legal_moves()) {
         board.push_move_unchecked(move);
-        split[to_string(move.to_uci())] = perft(board, depth - 1);
+        split[to_string(move.to_uci(chess960))] = perft(board, depth - 1);
         board.pop_move();
     }
     return split;
@@ -164,16 +169,9 @@ std::string split_differences(const Split& ours, const Split& theirs) {
     return out.str();
 }
 
-}  // namespace
-
-TEST(PerftOracle, RandomGamePositionsMatchStockfish) {
-    if (access(STOCKFISH, X_OK) != 0) {
-        GTEST_SKIP() << STOCKFISH << " is not installed";
-    }
-    // 400 positions at depth 3, every second one at depth 4 as well; slow
-    // builds take 100 positions at depth 3 only.
-    const unsigned per_position = SLOW_BUILD ? 2 : 8;
-    const std::vector<Board> boards = quillmere_test::random_playout_boards(20240611, per_position, 60);
+// Every query's count here against stockfish's, with the root moves that
+// differ when a count does.
+void expect_counts_match(const std::vector<Board>& boards, bool chess960) {
     std::vector<std::string> fens;
     std::vector<Query> queries;
     for (std::size_t i = 0; i < boards.size(); ++i) {
@@ -185,7 +183,7 @@ TEST(PerftOracle, RandomGamePositionsMatchStockfish) {
     }
 
     std::string problem;
-    const auto answers = ask_stockfish(fens, queries, problem);
+    const auto answers = ask_stockfish(fens, queries, problem, chess960);
     ASSERT_TRUE(answers) << problem;
 
     for (std::size_t q = 0; q < queries.size(); ++q) {
@@ -198,7 +196,27 @@ TEST(PerftOracle, RandomGamePositionsMatchStockfish) {
         if (ours != theirs.nodes) {
             ADD_FAILURE() << "perft " << query.depth << " of " << fens[query.board] << ": " << ours
                           << " here vs " << theirs.nodes << " for stockfish\n"
-                          << split_differences(our_split(board, query.depth), theirs.split);
+                          << split_differences(our_split(board, query.depth, chess960), theirs.split);
         }
     }
+}
+
+}  // namespace
+
+TEST(PerftOracle, RandomGamePositionsMatchStockfish) {
+    if (access(STOCKFISH, X_OK) != 0) {
+        GTEST_SKIP() << STOCKFISH << " is not installed";
+    }
+    // 400 positions at depth 3, every second one at depth 4 as well; slow
+    // builds take 100 positions at depth 3 only.
+    const unsigned per_position = SLOW_BUILD ? 2 : 8;
+    expect_counts_match(quillmere_test::random_playout_boards(20240611, per_position, 60), false);
+}
+
+// Stockfish reads the X-FEN this writes in its Chess960 mode.
+TEST(PerftOracle, RandomChess960GamePositionsMatchStockfish) {
+    if (access(STOCKFISH, X_OK) != 0) {
+        GTEST_SKIP() << STOCKFISH << " is not installed";
+    }
+    expect_counts_match(quillmere_test::random_chess960_boards(960, SLOW_BUILD ? 60 : 300, 50), true);
 }

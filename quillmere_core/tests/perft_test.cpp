@@ -22,6 +22,7 @@ struct PerftCase {
     std::vector<std::uint64_t> counts;
     std::size_t max_depth;       // deepest count checked in optimised builds
     std::size_t max_depth_slow;  // and in sanitizer/debug builds
+    bool chess960 = false;       // the FEN read as a Chess960 position
 };
 
 void PrintTo(const PerftCase& c, std::ostream* out) { *out << c.name << " \"" << c.fen << '"'; }
@@ -32,7 +33,7 @@ class PerftCounts : public testing::TestWithParam<PerftCase> {};
 
 TEST_P(PerftCounts, MatchKnownCountsAndRestoreTheBoard) {
     const PerftCase& c = GetParam();
-    Board board = parse_fen_or_die(c.fen);
+    Board board = parse_fen_or_die(c.fen, c.chess960);
     const Board before = board;
     EXPECT_EQ(perft(board, 0), 1u);
     const std::size_t max_depth = SLOW_BUILD ? c.max_depth_slow : c.max_depth;
@@ -87,6 +88,113 @@ INSTANTIATE_TEST_SUITE_P(
                   {46, 2079, 89890, 3894594, 164075551},
                   5,
                   4}),
+    [](const testing::TestParamInfo<PerftCase>& info) { return std::string(info.param.name); });
+
+// Chess960 positions chosen to break castling (counts from Debian's
+// stockfish with UCI_Chess960 on).
+INSTANTIATE_TEST_SUITE_P(
+    Chess960, PerftCounts,
+    testing::Values(
+        // The king beside its kingside rook: they trade squares.
+        PerftCase{"KingAndRookAdjacent",
+                  "1r3kr1/1pp2pp1/8/8/8/8/1PP2PP1/1R3KR1 w GBgb - 0 1",
+                  {17, 284, 5349, 98804, 2002726},
+                  5,
+                  4,
+                  true},
+        // The king on b1: queenside it moves one square, kingside five.
+        PerftCase{"KingOnB1",
+                  "rk5r/pppp1ppp/8/8/8/8/PPPP1PPP/RK5R w AHah - 0 1",
+                  {22, 483, 10521, 228418, 4974467},
+                  5,
+                  4,
+                  true},
+        // The king on g1: kingside castling moves only the rook.
+        PerftCase{"KingOnG1",
+                  "r5kr/pppppp1p/8/8/8/8/PPPPPP1P/R5KR w AHah - 0 1",
+                  {23, 529, 12055, 273238, 6191846},
+                  5,
+                  4,
+                  true},
+        // Both rooks already on their destination squares: only the king moves.
+        PerftCase{"RooksOnTheirDestinations",
+                  "3rkr2/pppppppp/8/8/8/8/PPPPPPPP/3RKR2 w DFdf - 0 1",
+                  {23, 529, 12012, 272716, 6150251},
+                  5,
+                  4,
+                  true},
+        // The king's queenside destination c1 is its own rook's square.
+        PerftCase{"DestinationHeldByTheCastlingRook",
+                  "2rk3r/ppp3pp/8/8/8/8/PPP3PP/2RK3R w CHch - 0 1",
+                  {20, 377, 7646, 153185, 3276853},
+                  5,
+                  4,
+                  true},
+        // The b1 rook shields c1 from the rook on a1: castling queenside would
+        // leave the king (staying on c1) in check.
+        PerftCase{"RookShieldsFromARook",
+                  "4k3/8/8/8/8/8/8/rRK4R w BH - 0 1",
+                  {17, 185, 4077, 57884, 1412716},
+                  5,
+                  4,
+                  true},
+        // The same with a queen, and the king moving from d1 to c1.
+        PerftCase{"RookShieldsFromAQueen",
+                  "4k3/8/8/8/8/8/8/qR1K3R w BH - 0 1",
+                  {18, 308, 6403, 137070, 2916113},
+                  5,
+                  4,
+                  true},
+        // The same for Black.
+        PerftCase{"BlackRookShieldsFromAQueen",
+                  "Qrk4r/8/8/8/8/8/8/4K3 b bh - 0 1",
+                  {16, 265, 5087, 106265, 2181698},
+                  5,
+                  4,
+                  true},
+        // The bishop on b4 attacks e1, a square the king crosses kingside.
+        PerftCase{"ThroughCheck",
+                  "rk5r/8/8/8/1b6/8/8/RK5R w AHah - 0 1",
+                  {23, 646, 14909, 425183, 9992815},
+                  5,
+                  4,
+                  true},
+        // No castling while in check.
+        PerftCase{"OutOfCheck",
+                  "1r2k3/8/8/8/8/8/8/RK5R w AH - 0 1",
+                  {3, 45, 972, 15298, 360296},
+                  5,
+                  4,
+                  true},
+        // A right for one rook only.
+        PerftCase{"OneRookRight",
+                  "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w H - 0 1",
+                  {23, 506, 11468, 250302, 5633228},
+                  5,
+                  4,
+                  true},
+        // Two rooks on the kingside, the right with the inner one: the king
+        // crosses its rook's square and lands beside the other rook.
+        PerftCase{"BothRooksOnOneSideInner",
+                  "rk5r/8/8/8/8/8/8/1K2R2R w Eah - 0 1",
+                  {24, 505, 12124, 279694, 6960326},
+                  5,
+                  4,
+                  true},
+        // The right with the outer one: the inner rook blocks it.
+        PerftCase{"BothRooksOnOneSideOuter",
+                  "rk5r/8/8/8/8/8/8/1K2R2R w Hah - 0 1",
+                  {23, 481, 11706, 270415, 6775149},
+                  5,
+                  4,
+                  true},
+        // A bishop beyond the rook does not attack along the rank.
+        PerftCase{"RookBesideABishopOnTheRank",
+                  "4k3/8/8/8/8/8/8/bRK4R w BH - 0 1",
+                  {24, 237, 5838, 69738, 1802591},
+                  5,
+                  4,
+                  true}),
     [](const testing::TestParamInfo<PerftCase>& info) { return std::string(info.param.name); });
 
 TEST(Perft, NoMovesCountsNothingBelowTheRoot) {

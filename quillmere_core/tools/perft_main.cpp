@@ -1,7 +1,9 @@
-// quillmere-perft DEPTH [FEN]: counts the leaves of the legal move tree.
-// Prints the leaf count alone on the first line, then the time and the
-// leaves per second. The FEN may be one quoted argument or its six words;
-// without one the starting position is used.
+// quillmere-perft [--chess960] DEPTH [FEN]: counts the leaves of the legal
+// move tree. Prints the leaf count alone on the first line, then the time
+// and the leaves per second. The FEN may be one quoted argument or its six
+// words; without one the starting position is used. With --chess960 the FEN
+// is read as a Chess960 position: its castling field may name the rooks by
+// their files (Shredder-FEN or X-FEN).
 
 #include <charconv>
 #include <chrono>
@@ -19,7 +21,7 @@ using namespace quillmere_core;
 namespace {
 
 int usage(const std::string& problem) {
-    std::fprintf(stderr, "%s\nusage: quillmere-perft DEPTH [FEN]\n", problem.c_str());
+    std::fprintf(stderr, "%s\nusage: quillmere-perft [--chess960] DEPTH [FEN]\n", problem.c_str());
     return 2;
 }
 
@@ -28,10 +30,15 @@ int usage(const std::string& problem) {
 int main(int argc, char** argv) {
     util::set_thread_name("main");
     util::install_panic_hook();
-    if (argc < 2) {
+    int first = 1;
+    const bool chess960 = argc > 1 && std::string_view(argv[1]) == "--chess960";
+    if (chess960) {
+        ++first;
+    }
+    if (argc <= first) {
         return usage("missing depth");
     }
-    const std::string_view depth_text = argv[1];
+    const std::string_view depth_text = argv[first];
     unsigned depth = 0;
     const auto [end, ec] = std::from_chars(depth_text.data(), depth_text.data() + depth_text.size(), depth);
     if (ec != std::errc() || end != depth_text.data() + depth_text.size() || depth > 64) {
@@ -39,13 +46,13 @@ int main(int argc, char** argv) {
     }
 
     board::Board board;
-    if (argc > 2) {
-        std::string fen = argv[2];
-        for (int i = 3; i < argc; ++i) {
+    if (argc > first + 1) {
+        std::string fen = argv[first + 1];
+        for (int i = first + 2; i < argc; ++i) {
             fen += ' ';
             fen += argv[i];
         }
-        auto parsed = board::Board::try_parse_fen(fen);
+        auto parsed = board::Board::try_parse_fen(fen, chess960);
         if (!parsed) {
             return usage("invalid FEN: " + fen + " (" + parsed.error().text() + ")");
         }

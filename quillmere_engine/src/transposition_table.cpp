@@ -97,11 +97,11 @@ std::string_view to_string(TranspositionFlag flag) {
     return "Exact";
 }
 
-std::string to_string(const TranspositionEntry& entry) {
+std::string to_string(const TranspositionEntry& entry, bool chess960) {
     std::string text = "depth=" + std::to_string(entry.depth) + "\nscore=" + score::to_string(entry.score) + " ";
     text += to_string(entry.flag);
     text += "\nbest_move=";
-    text += entry.best_move ? quillmere_core::board::to_string(entry.best_move.move().to_uci()) : "<none>";
+    text += entry.best_move ? quillmere_core::board::to_string(entry.best_move.move().to_uci(chess960)) : "<none>";
     return text;
 }
 

@@ -43,8 +43,9 @@ struct TranspositionEntry {
     friend bool operator==(const TranspositionEntry&, const TranspositionEntry&) = default;
 };
 
-// "depth=7\nscore=+0.35 Lowerbound\nbest_move=e2e4" (or "best_move=<none>").
-[[nodiscard]] std::string to_string(const TranspositionEntry& entry);
+// "depth=7\nscore=+0.35 Lowerbound\nbest_move=e2e4" (or "best_move=<none>");
+// with `chess960` castling is written as the king taking its rook.
+[[nodiscard]] std::string to_string(const TranspositionEntry& entry, bool chess960 = false);
 
 // One slot as stored: two 64-bit words that the search threads read and
 // write without a lock. The data word holds the move, the depth and the

@@ -133,7 +133,7 @@ std::optional<std::uint64_t> perft(Board& board, std::uint32_t depth, const std:
 // The perft of `go perft N`: each legal move with the leaves below it, in
 // the generator's order, a blank line, then the total. `stop` or `quit`
 // ends it after the moves counted so far.
-void divide(Board& board, std::uint32_t depth, const std::function<bool()>& stopped) {
+void divide(Board& board, std::uint32_t depth, bool chess960, const std::function<bool()>& stopped) {
     std::uint64_t total = 0;
     if (depth == 0) {
         total = 1;
@@ -145,7 +145,7 @@ void divide(Board& board, std::uint32_t depth, const std::function<bool()>& stop
             if (!count) {
                 return;
             }
-            write_line(quillmere_core::board::to_string(move.to_uci()) + ": " + std::to_string(*count));
+            write_line(quillmere_core::board::to_string(move.to_uci(chess960)) + ": " + std::to_string(*count));
             total += *count;
         }
     }
@@ -178,7 +178,7 @@ private:
     void handle(const UCIMessage::Position& message) {
         const UCIPosition& position = message.position;
         if (const auto* fen = std::get_if<UCIPositionBase::Fen>(&position.base.value)) {
-            auto parsed = Board::try_parse_fen(fen->fen);
+            auto parsed = Board::try_parse_fen(fen->fen, options_.chess960);
             if (!parsed) {
                 refuse("Could not parse fen: " + fen->fen + " (" + parsed.error().text() + ")");
                 return;
@@ -220,7 +220,7 @@ private:
                 write_line("No best move found in TT");
                 return;
             }
-            move = entry->best_move.move().to_uci();
+            move = entry->best_move.move().to_uci(options_.chess960);
             write_line("Using best move from TT: " + quillmere_core::board::to_string(move));
         }
         if (!board_.push_move(move.from, move.to, move.promotion)) {
@@ -231,7 +231,7 @@ private:
     void handle(const UCIMessage::UndoMove&) {
         const auto undone = board_.pop_move();
         if (undone) {
-            write_line("Undid move " + quillmere_core::board::to_string(undone.move().to_uci()));
+            write_line("Undid move " + quillmere_core::board::to_string(undone.move().to_uci(options_.chess960)));
         }
     }
 
@@ -246,10 +246,10 @@ private:
             return;
         }
         if (message.perft) {
-            divide(board_, *message.perft, [this] { return queue_.stopped_since(stops_before_); });
+            divide(board_, *message.perft, options_.chess960, [this] { return queue_.stopped_since(stops_before_); });
             return;
         }
-        queue_.start_search(board_, limits_of(message, board_, options_), std::make_unique<UCIReporter>(options_.ponder),
+        queue_.start_search(board_, limits_of(message, board_, options_), std::make_unique<UCIReporter>(options_.ponder, options_.chess960),
                             stops_before_);
     }
 
@@ -287,6 +287,10 @@ private:
             }
         } else if (name == CLEAR_HASH_OPTION) {
             engine_.clear_tables();
+        } else if (name == CHESS960_OPTION) {
+            if (const auto on = read_check(message.value)) {
+                options_.chess960 = *on;
+            }
         }
     }
 
@@ -295,14 +299,14 @@ private:
         // come between the two lines.
         const auto entry = engine_.get_tt_entry(board_);
         write_line("TT entry for " + quillmere_core::board::debug_string(board_.zobrist_hash) + ":");
-        write_line(entry ? quillmere_engine::transposition_table::to_string(*entry) : "<none>");
+        write_line(entry ? quillmere_engine::transposition_table::to_string(*entry, options_.chess960) : "<none>");
     }
 
     void handle(const UCIMessage::GetPV&) {
         std::string line = "PV:";
         for (const auto move : engine_.get_pv(board_)) {
             line += ' ';
-            line += quillmere_core::board::to_string(move.to_uci());
+            line += quillmere_core::board::to_string(move.to_uci(options_.chess960));
         }
         write_line(line);
     }
@@ -348,19 +352,19 @@ BenchFigures figures_of(const quillmere_engine::BenchResult& result) {
 }  // namespace
 
 void UCIReporter::receive_search_info(quillmere_engine::SearchInfo info) {
-    send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(info))}});
+    send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(info), chess960_)}});
 }
 
 void UCIReporter::receive_current_move(std::uint16_t depth, quillmere_engine::Move move, std::uint32_t number) {
     UCIInfo info;
     info.depth = depth;
-    info.currmove = move.to_uci();
+    info.currmove = move.to_uci(chess960_);
     info.currmovenumber = number;
     send(UCIMessage{UCIMessage::Info{std::move(info)}});
 }
 
 void UCIReporter::search_complete(quillmere_engine::SearchResult result) {
-    send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(result.info))}});
+    send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(result.info), chess960_)}});
     if (!result.best_move) {
         write_error_line("Engine did not return a move!");
         // A GUI waits for a bestmove after every go; the null move tells it
@@ -370,9 +374,9 @@ void UCIReporter::search_complete(quillmere_engine::SearchResult result) {
     }
     std::optional<UCIMove> ponder;
     if (with_ponder_ && result.ponder_move) {
-        ponder = result.ponder_move.move().to_uci();
+        ponder = result.ponder_move.move().to_uci(chess960_);
     }
-    send(UCIMessage{UCIMessage::BestMove{result.best_move.move().to_uci(), ponder}});
+    send(UCIMessage{UCIMessage::BestMove{result.best_move.move().to_uci(chess960_), ponder}});
 }
 
 std::string bench_info_line(const quillmere_engine::BenchResult& result) {

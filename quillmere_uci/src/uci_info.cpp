@@ -25,7 +25,7 @@ UCIInfoScore to_uci_info_score(quillmere_engine::Score score, quillmere_engine::
                         bound == quillmere_engine::ScoreBound::Upper};
 }
 
-UCIInfo to_uci_info(quillmere_engine::SearchInfo info) {
+UCIInfo to_uci_info(quillmere_engine::SearchInfo info, bool chess960) {
     UCIInfo uci;
     uci.depth = info.depth;
     uci.seldepth = info.seldepth;
@@ -38,7 +38,7 @@ UCIInfo to_uci_info(quillmere_engine::SearchInfo info) {
     uci.tbhits = info.tb_hits;
     uci.pv.reserve(info.pv.size());
     for (const auto move : info.pv) {
-        uci.pv.push_back(move.to_uci());
+        uci.pv.push_back(move.to_uci(chess960));
     }
     return uci;
 }

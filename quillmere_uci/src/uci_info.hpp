@@ -65,8 +65,8 @@ struct UCIInfo {
 // The info line of a search's progress: depth, seldepth, time, nodes,
 // multipv (when several lines are searched), score, hashfull (1000 when it
 // does not fit 32 bits), nps, tbhits (tablebase hits) and the principal
-// variation.
-[[nodiscard]] UCIInfo to_uci_info(quillmere_engine::SearchInfo info);
+// variation (castling as the king taking its rook with `chess960`).
+[[nodiscard]] UCIInfo to_uci_info(quillmere_engine::SearchInfo info, bool chess960 = false);
 
 // "cp 35", "mate -3", "cp 20 lowerbound".
 [[nodiscard]] std::string to_string(const UCIInfoScore& score);

@@ -34,6 +34,7 @@ std::vector<UCIOptionConfig> option_declarations() {
         UCIOptionConfig{UCIOptionConfig::Check{std::string(PONDER_OPTION), false}},
         spin(MOVE_OVERHEAD_OPTION),
         UCIOptionConfig{UCIOptionConfig::Button{std::string(CLEAR_HASH_OPTION)}},
+        UCIOptionConfig{UCIOptionConfig::Check{std::string(CHESS960_OPTION), false}},
     };
 }
 

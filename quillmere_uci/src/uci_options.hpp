@@ -29,6 +29,7 @@ inline constexpr SpinSpec MULTIPV_OPTION{"MultiPV", 1, 1, 256};
 inline constexpr SpinSpec MOVE_OVERHEAD_OPTION{"Move Overhead", 15, 0, 5000};
 inline constexpr std::string_view PONDER_OPTION = "Ponder";
 inline constexpr std::string_view CLEAR_HASH_OPTION = "Clear Hash";
+inline constexpr std::string_view CHESS960_OPTION = "UCI_Chess960";
 
 // What the options set that the command loop keeps itself (the table size
 // and the thread count live in the engine).
@@ -36,6 +37,11 @@ struct LoopOptions {
     std::uint32_t multipv = static_cast<std::uint32_t>(MULTIPV_OPTION.default_value);
     bool ponder = false;
     std::chrono::milliseconds move_overhead{MOVE_OVERHEAD_OPTION.default_value};
+    // Chess960: FENs are read as Chess960 positions (their castling field
+    // may name the rooks' files) and castling is written as the king taking
+    // its rook. Moves are read in either spelling whatever the option, and
+    // FENs written in X-FEN, which is plain FEN for standard positions.
+    bool chess960 = false;
 };
 
 // The declarations, in the order of the `uci` answer.

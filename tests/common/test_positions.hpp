@@ -36,8 +36,8 @@ private:
     std::uint64_t state_;
 };
 
-inline quillmere_core::board::Board parse_fen_or_die(std::string_view fen) {
-    auto board = quillmere_core::board::Board::try_parse_fen(fen);
+inline quillmere_core::board::Board parse_fen_or_die(std::string_view fen, bool chess960 = false) {
+    auto board = quillmere_core::board::Board::try_parse_fen(fen, chess960);
     if (!board) {
         throw std::runtime_error("test FEN does not parse: " + std::string(fen));
     }
@@ -64,6 +64,68 @@ inline std::vector<quillmere_core::board::Board> random_playout_boards(std::uint
             }
             boards.push_back(std::move(board));
         }
+    }
+    return boards;
+}
+
+// Start position `number` (0..959) of Chess960 in Scharnagl's numbering
+// (518 is the standard one), castling rights written KQkq.
+inline std::string chess960_start_fen(unsigned number) {
+    std::string rank(8, ' ');
+    const auto place = [&](char piece, unsigned nth_empty) {
+        for (char& square : rank) {
+            if (square == ' ' && nth_empty-- == 0) {
+                square = piece;
+                return;
+            }
+        }
+    };
+    rank[2 * (number % 4) + 1] = 'B';
+    number /= 4;
+    rank[2 * (number % 4)] = 'B';
+    number /= 4;
+    place('Q', number % 6);
+    number /= 6;
+    // The knights' places among the five squares left, by the last digit.
+    static constexpr unsigned KNIGHTS[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},
+                                                {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+    place('N', KNIGHTS[number][1]);
+    place('N', KNIGHTS[number][0]);
+    place('R', 0);
+    place('K', 0);
+    place('R', 0);
+    std::string black = rank;
+    for (char& c : black) {
+        c = static_cast<char>(c - 'A' + 'a');
+    }
+    return black + "/pppppppp/8/8/8/8/PPPPPPPP/" + rank + " w KQkq - 0 1";
+}
+
+// Boards reached by random playouts of up to `max_plies` legal moves from
+// `games` random Chess960 start positions, castling whenever it is legal
+// half of the time. History is kept.
+inline std::vector<quillmere_core::board::Board> random_chess960_boards(std::uint64_t seed, unsigned games,
+                                                                        unsigned max_plies) {
+    TestRng rng(seed);
+    std::vector<quillmere_core::board::Board> boards;
+    for (unsigned game = 0; game < games; ++game) {
+        auto board = parse_fen_or_die(chess960_start_fen(rng.below(960)), true);
+        const unsigned plies = 1 + rng.below(max_plies);
+        for (unsigned ply = 0; ply < plies; ++ply) {
+            const auto moves = board.legal_moves();
+            if (moves.empty()) {
+                break;
+            }
+            auto chosen = moves[rng.below(moves.size())];
+            for (const auto move : moves) {
+                if (move.is_castle() && rng.below(2) == 0) {
+                    chosen = move;
+                    break;
+                }
+            }
+            board.push_move_unchecked(chosen);
+        }
+        boards.push_back(std::move(board));
     }
     return boards;
 }

@@ -40,6 +40,10 @@ TEST(PerftTool, CountsLeavesForTheStartOrAGivenFen) {
         {{"0"}, "1"},
         {{"2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"}, "2039"},
         {{"2", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", "w", "KQkq", "-", "0", "1"}, "2039"},
+        // A Chess960 position (counts from stockfish), and the standard start
+        // read as one.
+        {{"--chess960", "3", "rk2r2r/8/8/8/8/8/8/RK2R2R w EAea - 0 1"}, "25073"},
+        {{"--chess960", "3"}, "8902"},
     };
     for (const auto& c : cases) {
         const ToolRun run = run_perft(c.arguments);
@@ -52,7 +56,9 @@ TEST(PerftTool, CountsLeavesForTheStartOrAGivenFen) {
 
 TEST(PerftTool, RefusesBadArgumentsWithStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"x"}, {"-1"}, {"3x"}, {"3", "not a fen"}, {"3", "8/8/8/8/8/8/8/8 w - - 0 1"},
+        {}, {"x"}, {"-1"}, {"3x"}, {"3", "not a fen"}, {"3", "8/8/8/8/8/8/8/8 w - - 0 1"}, {"--chess960"},
+        // Without the flag the rooks' files are not a castling field.
+        {"3", "rk2r2r/8/8/8/8/8/8/RK2R2R w EAea - 0 1"},
     };
     for (const auto& arguments : cases) {
         const ToolRun run = run_perft(arguments);

@@ -25,6 +25,7 @@ TEST(UciLoop, IdentifiesItselfEveryTime) {
             "option name Ponder type check default false",
             "option name Move Overhead type spin default 15 min 0 max 5000",
             "option name Clear Hash type button",
+            "option name UCI_Chess960 type check default false",
         };
         ASSERT_EQ(lines.size(), options.size() + 3);
         EXPECT_TRUE(lines[0].starts_with("id name Quillmere (rev ")) << lines[0];

@@ -838,6 +838,7 @@ private:
             expect(command, "id author Korvald");
             expect(command, "option name Hash type spin default 32 min 1 max 131072");
             expect(command, "option name Threads type spin default 1 min 1 max 1");
+            expect(command, "option name UCI_Chess960 type check default false");
             expect(command, "uciok");
         } else if (verb == "bench") {
             expect_that(command, is_bench_line, "info string nodes N time T nps P");

@@ -11,27 +11,6 @@ namespace {
 
 constexpr std::string_view STARTING_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// The castling rights a move gives up, by piece code and square: a king
-// moving gives up both of its side's rights; a rook leaving a corner, or
-// captured on one, gives up that corner's right (whatever the rook's
-// colour). Looked up for the moving piece and its from-square, and for the
-// captured piece and the to-square, so making a move needs no branch here.
-constexpr std::array<std::uint8_t, 16 * 64> RIGHTS_LOST = [] {
-    std::array<std::uint8_t, 16 * 64> lost{};
-    std::array<std::uint8_t, 64> corner{};
-    corner[index_of(Square::A1)] = Castling::WHITE_QUEENSIDE.bits;
-    corner[index_of(Square::H1)] = Castling::WHITE_KINGSIDE.bits;
-    corner[index_of(Square::A8)] = Castling::BLACK_QUEENSIDE.bits;
-    corner[index_of(Square::H8)] = Castling::BLACK_KINGSIDE.bits;
-    for (unsigned s = 0; s < 64; ++s) {
-        lost[code_of(Piece::WhiteKing) * 64 + s] = Castling::WHITE.bits;
-        lost[code_of(Piece::BlackKing) * 64 + s] = Castling::BLACK.bits;
-        lost[code_of(Piece::WhiteRook) * 64 + s] = corner[s];
-        lost[code_of(Piece::BlackRook) * 64 + s] = corner[s];
-    }
-    return lost;
-}();
-
 // A counter that stops at its largest value instead of wrapping around to
 // 0: a FEN may start the clocks there. Compiles to an add and a conditional
 // move, without a branch.
@@ -48,10 +27,31 @@ Board::Board() : Board(starting_position()) {}
 // not allocate.
 Board::Board(std::in_place_t) { history.reserve(256); }
 
+void Board::set_castling_files(const CastlingFiles& files) {
+    castling_files_ = files;
+    castling_paths_ = move_gen::CastlingPaths(files);
+    // A king moving gives up both of its side's rights; a rook leaving a
+    // castling rook's start square, or taken on one, gives up that square's
+    // right (whatever the rook's colour).
+    std::array<std::uint8_t, 64> rook_start{};
+    for (const Castling right : {Castling::WHITE_KINGSIDE, Castling::WHITE_QUEENSIDE, Castling::BLACK_KINGSIDE,
+                                 Castling::BLACK_QUEENSIDE}) {
+        rook_start[index_of(files.rook_square(right))] |= right.bits;
+    }
+    rights_lost_.fill(0);
+    for (unsigned s = 0; s < 64; ++s) {
+        rights_lost_[code_of(Piece::WhiteKing) * 64 + s] = Castling::WHITE.bits;
+        rights_lost_[code_of(Piece::BlackKing) * 64 + s] = Castling::BLACK.bits;
+        rights_lost_[code_of(Piece::WhiteRook) * 64 + s] = rook_start[s];
+        rights_lost_[code_of(Piece::BlackRook) * 64 + s] = rook_start[s];
+    }
+}
+
 Board Board::from_squares(std::span<const Piece> squares, Color to_move, Castling castling,
                           std::optional<Square> en_passant, std::uint32_t halfmove_clock,
-                          std::uint32_t fullmove_number) {
+                          std::uint32_t fullmove_number, CastlingFiles files) {
     Board board = Board(std::in_place);
+    board.set_castling_files(files);
     board.placement = BoardRepr::from_squares(squares);
     board.to_move = to_move;
     board.castling = castling;
@@ -100,7 +100,7 @@ OptionalMove Board::get_move(Square from, Square to, std::optional<PieceType> pr
             return move;
         }
         // Castling may also be spelled as the king taking its own rook.
-        if (move.is_castle() && to == castling_rook(move.from(), move.to()).from) {
+        if (move.is_castle() && to == move.castling_rook().from) {
             return move;
         }
     }
@@ -148,7 +148,7 @@ void Board::make(OptionalMove optional_move) {
         const unsigned from = index_of(move.from());
         const unsigned to = index_of(move.to());
         const unsigned captured = code_of(move.captured());
-        castling -= Castling(RIGHTS_LOST[code_of(piece) * 64 + from] | RIGHTS_LOST[captured * 64 + to]);
+        castling -= Castling(rights_lost_[code_of(piece) * 64 + from] | rights_lost_[captured * 64 + to]);
 
         if (move.is_double_pawn_push()) {
             en_passant = square_at((from + to) / 2);
@@ -220,7 +220,7 @@ std::string to_string(const Board& board) {
     text += " -- ";
     text += board.to_move == Color::White ? "White" : "Black";
     text += " to move\nCastling rights: ";
-    text += board.castling.as_fen_str();
+    text += board.castling_text();
     if (board.en_passant) {
         text += "\tEn passant available on ";
         text += to_string(*board.en_passant);

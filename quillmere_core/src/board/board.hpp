@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -71,32 +72,51 @@ public:
     Board();
 
     // From optional pieces in square order (a1 first), with an empty history.
+    // The files say where the castling king and rooks start.
     [[nodiscard]] static Board from_squares(std::span<const Piece> squares, Color to_move, Castling castling,
                                             std::optional<Square> en_passant, std::uint32_t halfmove_clock,
-                                            std::uint32_t fullmove_number);
+                                            std::uint32_t fullmove_number,
+                                            CastlingFiles files = CastlingFiles::STANDARD);
     [[nodiscard]] static Board starting_position();
 
-    // FEN text in and out.
-    [[nodiscard]] static util::Result<Board, FenParseError> try_parse_fen(std::string_view text);
+    // FEN text in and out. With `chess960` the castling field may also name
+    // the rooks by their files (Shredder-FEN "HAha", X-FEN "KQkq" for the
+    // outermost rooks); without, it is "KQkq" with the king on the e-file
+    // and the rooks in the corners. The writer uses X-FEN, which is plain
+    // FEN for every position whose castling rooks stand in the corners.
+    [[nodiscard]] static util::Result<Board, FenParseError> try_parse_fen(std::string_view text,
+                                                                          bool chess960 = false);
     [[nodiscard]] std::string fen() const;
+    // The castling field as the writer puts it: "-", or per right held, in
+    // the order K, Q, k, q, its letter when its rook is the outermost one on
+    // that side of the king and the rook's file letter otherwise (upper
+    // case for White).
+    [[nodiscard]] std::string castling_text() const;
+
+    // Where the castling king and rooks of this game started.
+    [[nodiscard]] const CastlingFiles& castling_files() const { return castling_files_; }
 
     // Legal moves: all of them, with the generator's check count and en
     // passant report, or selected by flags into the caller's list.
     [[nodiscard]] MoveList legal_moves() const;
     [[nodiscard]] MovesAndMeta legal_moves_and_meta() const;
     MoveGenResult legal_moves_ex(MoveGenFlags flags, MoveList& list) const {
-        return move_gen::MoveGenerator(placement, to_move, en_passant, castling, flags, list).legal_moves();
+        return move_gen::MoveGenerator(placement, to_move, en_passant, castling, flags, list, castling_paths_)
+            .legal_moves();
     }
     // The number of legal moves, found by the same generator without
     // writing the moves anywhere.
     [[nodiscard]] std::uint32_t legal_move_count() const {
-        move_gen::MoveCounter counter(placement, to_move, en_passant, castling, MoveGenFlags::ALL);
+        move_gen::MoveCounter counter(placement, to_move, en_passant, castling, MoveGenFlags::ALL, castling_paths_);
         counter.legal_moves();
         return counter.count();
     }
 
     // The legal move a from-square, to-square and promotion describe, or 0.
-    // Castling may also be spelled as the king taking its own rook.
+    // Castling is spelled as the king's move to its destination or as the
+    // king taking its own rook; an ordinary move of the same text comes
+    // first, so the Chess960 spelling (the king taking its rook) is never
+    // misread.
     [[nodiscard]] OptionalMove get_move(Square from, Square to, std::optional<PieceType> promotion) const;
     // get_move, then make it; 0 (board unchanged) when there is no such move.
     OptionalMove push_move(Square from, Square to, std::optional<PieceType> promotion);
@@ -137,10 +157,20 @@ public:
     friend bool operator==(const Board&, const Board&) = default;
 
 private:
-    // An empty board, for the factories to fill in.
+    // An empty board, for the factories to fill in (castling files
+    // included).
     explicit Board(std::in_place_t);
 
     void make(OptionalMove move);
+    void set_castling_files(const CastlingFiles& files);
+
+    CastlingFiles castling_files_;
+    // The squares castling needs, for the move generator.
+    move_gen::CastlingPaths castling_paths_ = move_gen::CastlingPaths::STANDARD;
+    // The castling rights a move gives up, by piece code and square, looked
+    // up for the moving piece and its from-square and for the captured piece
+    // and the to-square, so that making a move needs no branch for them.
+    std::array<std::uint8_t, 16 * 64> rights_lost_{};
     void recompute_hash() {
         zobrist_hash = ZobristHash(placement.hash ^ ZobristHash::color(to_move) ^ ZobristHash::castling(castling) ^
                                    ZobristHash::en_passant(en_passant));

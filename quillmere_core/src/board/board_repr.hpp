@@ -65,7 +65,9 @@ struct BoardRepr {
         const unsigned us = piece & 8;
         const unsigned from = move.from_index();
         const unsigned to = move.to_index();
-        const std::uint64_t from_to = (std::uint64_t{1} << from) | (std::uint64_t{1} << to);
+        // Exclusive-or, not or: a Chess960 king may castle without leaving
+        // its square, and then the move changes nothing of the king.
+        const std::uint64_t from_to = (std::uint64_t{1} << from) ^ (std::uint64_t{1} << to);
         boards[piece].bits ^= from_to;
         boards[us].bits ^= from_to;
         hash ^= keys[piece * 64 + from] ^ keys[piece * 64 + to];
@@ -95,11 +97,13 @@ struct BoardRepr {
             hash ^= keys[piece * 64 + to] ^ keys[promotion * 64 + to];
         }
         if (move.is_castle()) {
-            const CastlingRook rook_move = castling_rook(square_at(from), square_at(to));
+            // The rook may stay where it is, or trade squares with the king:
+            // exclusive-or updates of each piece's board get both right.
+            const Move::CastlingRook rook_move = move.castling_rook();
             const unsigned rook_from = index_of(rook_move.from);
             const unsigned rook_to = index_of(rook_move.to);
             const unsigned rook = us | code_of(PieceType::Rook);
-            const std::uint64_t rook_bits = (std::uint64_t{1} << rook_from) | (std::uint64_t{1} << rook_to);
+            const std::uint64_t rook_bits = (std::uint64_t{1} << rook_from) ^ (std::uint64_t{1} << rook_to);
             boards[rook].bits ^= rook_bits;
             boards[us].bits ^= rook_bits;
             hash ^= keys[rook * 64 + rook_from] ^ keys[rook * 64 + rook_to];

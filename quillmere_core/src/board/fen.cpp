@@ -117,6 +117,9 @@ std::string FenParseError::text() const {
             return "Expected `w` or `b` as the current player";
         case Kind::InvalidCastling:
             return "Expected `-` or some combination of `KQkq` as the castling state";
+        case Kind::InvalidChess960Castling:
+            return "Expected `-` or some combination of `KQkq` and rook files (`A`..`H`, `a`..`h`) as the castling "
+                   "state";
         case Kind::InvalidEnPassant:
             return "Expected `-` or a valid square in algebraic notation as the en passant state";
         case Kind::InvalidHalfMoveClock:
@@ -148,6 +151,7 @@ std::string FenParseError::debug_string() const {
                    " }";
         case Kind::InvalidCurrentPlayer: return "InvalidCurrentPlayer";
         case Kind::InvalidCastling: return "InvalidCastling";
+        case Kind::InvalidChess960Castling: return "InvalidChess960Castling";
         case Kind::InvalidEnPassant: return "InvalidEnPassant";
         case Kind::InvalidHalfMoveClock: return "InvalidHalfMoveClock";
         case Kind::InvalidMoveCount: return "InvalidMoveCount";
@@ -226,6 +230,66 @@ util::Result<Castling, FenParseError> parse_castling(std::string_view text) {
     return rights;
 }
 
+util::Result<Chess960Castling, FenParseError> parse_chess960_castling(std::string_view text,
+                                                                      const Placement& squares) {
+    Chess960Castling result{Castling::NONE, CastlingFiles::STANDARD};
+    if (text.empty() || text == "-") {
+        return result;
+    }
+    for (const char c : text) {
+        const bool white = (c >= 'A' && c <= 'H') || c == 'K' || c == 'Q';
+        const bool black = (c >= 'a' && c <= 'h') || c == 'k' || c == 'q';
+        if (!white && !black) {
+            return error(Kind::InvalidChess960Castling);
+        }
+        const Color color = white ? Color::White : Color::Black;
+        const unsigned rank = white ? 0 : 7;
+        const Piece king = make_piece(color, PieceType::King);
+        const Piece rook = make_piece(color, PieceType::Rook);
+        const auto on_rank = [&](unsigned file) { return squares[rank * 8 + file]; };
+        unsigned king_file = 8;
+        for (unsigned file = 0; file < 8; ++file) {
+            if (on_rank(file) == king) {
+                king_file = file;
+                break;
+            }
+        }
+        if (king_file == 8) {
+            continue;  // no king on the back rank: no right
+        }
+        unsigned rook_file = 8;
+        const char upper = white ? c : static_cast<char>(c - 'a' + 'A');
+        if (upper == 'K') {
+            for (unsigned file = 7; file > king_file; --file) {
+                if (on_rank(file) == rook) {
+                    rook_file = file;
+                    break;
+                }
+            }
+        } else if (upper == 'Q') {
+            for (unsigned file = 0; file < king_file; ++file) {
+                if (on_rank(file) == rook) {
+                    rook_file = file;
+                    break;
+                }
+            }
+        } else {
+            const unsigned file = static_cast<unsigned>(upper - 'A');
+            if (file != king_file && on_rank(file) == rook) {
+                rook_file = file;
+            }
+        }
+        if (rook_file == 8) {
+            continue;  // no rook for the right
+        }
+        const Castling right = castling_right(color, rook_file > king_file);
+        result.rights |= right;
+        result.files.rook[right_index(right)] = static_cast<std::uint8_t>(rook_file);
+        result.files.king[color_index(color)] = static_cast<std::uint8_t>(king_file);
+    }
+    return result;
+}
+
 util::Result<std::optional<Square>, FenParseError> parse_en_passant(std::string_view text) {
     if (text == "-") {
         return std::optional<Square>();
@@ -237,7 +301,7 @@ util::Result<std::optional<Square>, FenParseError> parse_en_passant(std::string_
     return std::optional<Square>(*square);
 }
 
-util::Result<Board, FenParseError> Board::try_parse_fen(std::string_view text) {
+util::Result<Board, FenParseError> Board::try_parse_fen(std::string_view text, bool chess960) {
     const auto fields = split(text, ' ');
     if (fields.size() != 6) {
         FenParseError e = error(Kind::IncorrectFieldCount);
@@ -248,8 +312,16 @@ util::Result<Board, FenParseError> Board::try_parse_fen(std::string_view text) {
     if (!squares) return squares.error();
     const auto side = parse_to_move(fields[1]);
     if (!side) return side.error();
-    const auto rights = parse_castling(fields[2]);
-    if (!rights) return rights.error();
+    Chess960Castling castling_state{Castling::NONE, CastlingFiles::STANDARD};
+    if (chess960) {
+        const auto parsed = parse_chess960_castling(fields[2], *squares);
+        if (!parsed) return parsed.error();
+        castling_state = *parsed;
+    } else {
+        const auto rights = parse_castling(fields[2]);
+        if (!rights) return rights.error();
+        castling_state.rights = backed_rights(*squares, *rights);
+    }
     const auto en_passant = parse_en_passant(fields[3]);
     if (!en_passant) return en_passant.error();
     const auto halfmove_clock = parse_u32(fields[4]);
@@ -257,8 +329,8 @@ util::Result<Board, FenParseError> Board::try_parse_fen(std::string_view text) {
     const auto fullmove_number = parse_u32(fields[5]);
     if (!fullmove_number) return error(Kind::InvalidMoveCount);
 
-    Board board = from_squares(*squares, *side, backed_rights(*squares, *rights), *en_passant, *halfmove_clock,
-                               *fullmove_number);
+    Board board = from_squares(*squares, *side, castling_state.rights, *en_passant, *halfmove_clock,
+                               *fullmove_number, castling_state.files);
     if (const auto problem = check_playable(board)) {
         return *problem;
     }
@@ -289,11 +361,37 @@ void push_placement(const Board& board, std::string& text) {
     }
 }
 
+std::string Board::castling_text() const {
+    if (castling.is_empty()) {
+        return "-";
+    }
+    std::string text;
+    for (const Castling right : {Castling::WHITE_KINGSIDE, Castling::WHITE_QUEENSIDE, Castling::BLACK_KINGSIDE,
+                                 Castling::BLACK_QUEENSIDE}) {
+        if (!castling.contains(right)) {
+            continue;
+        }
+        const bool white = right.intersects(Castling::WHITE);
+        const bool kingside = right.intersects(Castling::KINGSIDE);
+        const Square rook = castling_files_.rook_square(right);
+        const unsigned file = file_of(rook);
+        // The squares between the rook and the edge of the board.
+        const Bitboard rank = Bitboard::rank(rank_of(rook));
+        const Bitboard beyond(kingside ? ~((std::uint64_t{2} << index_of(rook)) - 1)
+                                       : (std::uint64_t{1} << index_of(rook)) - 1);
+        const Color color = white ? Color::White : Color::Black;
+        const bool outermost = (placement.of(color, PieceType::Rook) & rank & beyond).is_empty();
+        const char letter = outermost ? (kingside ? 'K' : 'Q') : static_cast<char>('A' + file);
+        text += white ? letter : static_cast<char>(letter - 'A' + 'a');
+    }
+    return text;
+}
+
 std::string Board::fen() const {
     std::string text;
     push_placement(*this, text);
     text += to_move == Color::White ? " w " : " b ";
-    text += castling.as_fen_str();
+    text += castling_text();
     text += ' ';
     text += en_passant ? board::to_string(*en_passant) : "-";
     text += ' ';

@@ -17,6 +17,8 @@ struct FenParseError {
         IncorrectFileCount,
         InvalidCurrentPlayer,
         InvalidCastling,
+        // The castling field of a Chess960 FEN.
+        InvalidChess960Castling,
         InvalidEnPassant,
         InvalidHalfMoveClock,
         InvalidMoveCount,

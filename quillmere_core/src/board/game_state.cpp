@@ -70,11 +70,12 @@ bool Board::check_draw_by_repetition() const {
             return false;
         }
 
-        difference[code_of(piece)] ^= Bitboard(move.from()) | Bitboard(move.to());
+        // Exclusive-or: a Chess960 castling king or rook may not move at all.
+        difference[code_of(piece)] ^= Bitboard(move.from()) ^ Bitboard(move.to());
         if (move.is_castle()) {
-            const CastlingRook rook_move = castling_rook(move.from(), move.to());
+            const Move::CastlingRook rook_move = move.castling_rook();
             const Piece rook = make_piece(color_of(piece), PieceType::Rook);
-            difference[code_of(rook)] ^= Bitboard(rook_move.from) | Bitboard(rook_move.to);
+            difference[code_of(rook)] ^= Bitboard(rook_move.from) ^ Bitboard(rook_move.to);
         }
         if (color_of(piece) != to_move) {
             continue;

@@ -30,23 +30,17 @@ inline constexpr MoveFlags MoveFlags::EN_PASSANT{0x4000000};
 
 struct MoveBuilder;
 
-// The rook's part of castling, implied by the king's move: from file h
-// (kingside, the king moving towards h) or file a, to the square midway
-// between the king's two squares (file f or d).
-struct CastlingRook {
-    Square from;
-    Square to;
-};
-[[nodiscard]] constexpr CastlingRook castling_rook(Square king_from, Square king_to) {
-    const unsigned rank = rank_of(king_from);
-    const bool kingside = file_of(king_to) > file_of(king_from);
-    return {make_square(kingside ? 7 : 0, rank), make_square((file_of(king_from) + file_of(king_to)) / 2u, rank)};
-}
-
 // A fully described move in 32 bits:
 //   bits 0..5 from, 6..11 to, 12..15 promotion piece, 16..19 moving piece,
-//   20..23 captured piece, 24..26 flags, 27..31 zero.
+//   20..23 captured piece, 24..26 flags, 27..29 castling rook, 30..31 zero.
 // A valid move always carries its moving piece, so it is never 0.
+//
+// Castling is the king's move from its square to the g- or c-file (which in
+// Chess960 may be the square it stands on). Bits 27..29 say where the rook
+// starts: its file exclusive-or the corner file of that side (h kingside, a
+// queenside), so that they are 0 for every castling of a standard game and
+// its moves keep their values. With the rook's square in the move, making
+// and taking it back needs no board.
 struct Move {
     std::uint32_t value;
 
@@ -59,6 +53,7 @@ struct Move {
     static constexpr unsigned PIECE_SHIFT = 16;
     static constexpr unsigned CAPTURED_SHIFT = 20;
     static constexpr std::uint32_t FLAGS_MASK = 0x7000000;
+    static constexpr unsigned CASTLING_ROOK_SHIFT = 27;
 
     // The one place the layout is written: squares as indices 0..63, pieces
     // as their codes (0 for none), flags already in place.
@@ -67,6 +62,15 @@ struct Move {
                                                       std::uint32_t flags = 0) {
         return from << FROM_SHIFT | to << TO_SHIFT | promotion << PROMOTION_SHIFT | piece << PIECE_SHIFT |
                captured << CAPTURED_SHIFT | flags;
+    }
+
+    // Castling of the king from its square to the g-file (kingside) or the
+    // c-file, with the rook starting on `rook_from`.
+    [[nodiscard]] static constexpr std::uint32_t pack_castle(unsigned king_from, unsigned king_to, unsigned king,
+                                                             unsigned rook_from) {
+        const unsigned corner = king_to & 4 ? 7 : 0;  // the g-file is 6, the c-file 2
+        return pack(king_from, king_to, king, 0, 0, MoveFlags::CASTLE.bits) |
+               ((rook_from & 7) ^ corner) << CASTLING_ROOK_SHIFT;
     }
 
     // The raw fields, unchecked: square indices and 4-bit piece codes.
@@ -103,14 +107,33 @@ struct Move {
         return (value & MoveFlags::DOUBLE_PAWN_PUSH.bits) != 0;
     }
 
+    // The rook's part of castling: from its start square to the square on
+    // the king's inner side, the f-file (kingside) or the d-file. Only for
+    // castling moves.
+    struct CastlingRook {
+        Square from;
+        Square to;
+    };
+    [[nodiscard]] constexpr CastlingRook castling_rook() const {
+        const unsigned to = to_index();
+        const unsigned rank = to & 0x38;
+        const bool kingside = (to & 4) != 0;
+        const unsigned rook_file = (kingside ? 7u : 0u) ^ ((value >> CASTLING_ROOK_SHIFT) & 7);
+        return {square_at(rank | rook_file), square_at(rank | (kingside ? 5u : 3u))};
+    }
+
     // The move as the protocol writes it; the promotion keeps its type only.
-    [[nodiscard]] UCIMove to_uci() const {
+    // Castling is the king's move to its destination ("e1g1"), or with
+    // `chess960` the king taking its own rook ("e1h1", "b1a1"), the only
+    // spelling that is never ambiguous when the king may start anywhere.
+    [[nodiscard]] UCIMove to_uci(bool chess960 = false) const {
         const unsigned promotion_type = promotion_code() & 7;
         std::optional<PieceType> promo;
         if (is_piece_code(promotion_type)) {
             promo = static_cast<PieceType>(promotion_type);
         }
-        return UCIMove{from(), to(), promo};
+        const Square target = chess960 && is_castle() ? castling_rook().from : to();
+        return UCIMove{from(), target, promo};
     }
 
     [[nodiscard]] MoveBuilder into_builder() const;

@@ -11,12 +11,13 @@ using board::PieceType;
 template <typename Output>
 BasicMoveGenerator<Output>::BasicMoveGenerator(const board::BoardRepr& placement_, Color to_move_,
                                                std::optional<Square> en_passant_, Castling castling_,
-                                               MoveGenFlags flags_, Output output)
+                                               MoveGenFlags flags_, Output output, const CastlingPaths& paths_)
     : empty_squares(~placement_.occupied()),
       occupied(placement_.occupied()),
       placement(placement_),
       out(output),
       castling(castling_),
+      castling_paths(paths_),
       flags(flags_),
       to_move(to_move_),
       en_passant(en_passant_) {}
@@ -206,32 +207,58 @@ void BasicMoveGenerator<Output>::castling_moves(Square king, Bitboard danger) {
     if (rights.is_empty()) {
         return;
     }
+    // Standard castling takes its squares from the constant table, which
+    // the compiler folds into the code: as fast as castling written for the
+    // standard squares alone.
+    if (castling_paths.standard) {
+        castle_along<Us>(CastlingPaths::STANDARD, rights, king, danger);
+    } else {
+        castle_along<Us>(castling_paths, rights, king, danger);
+    }
+}
+
+template <typename Output>
+template <Color Us>
+inline void BasicMoveGenerator<Output>::castle_along(const CastlingPaths& paths, Castling rights, Square king,
+                                                   Bitboard danger) {
     // Rights are meant to imply king and rook on their starting squares. A
-    // FEN can claim rights regardless, so the king's square is checked too.
-    constexpr Square home = Us == Color::White ? Square::E1 : Square::E8;
-    if (king != home) {
+    // board set up square by square can claim rights regardless, so the
+    // king's square is checked too.
+    if (king != paths.king[board::color_index(Us)]) {
         return;
     }
-    const unsigned rank = board::rank_of(king);
     const Bitboard our_rooks = placement.of(Us, PieceType::Rook);
-    const auto try_side = [&](unsigned passing_file, unsigned destination_file, unsigned rook_file) {
-        const Square rook = board::make_square(rook_file, rank);
-        const Square passing = board::make_square(passing_file, rank);
-        const Square destination = board::make_square(destination_file, rank);
-        if (!our_rooks.contains(rook) || (between(king, rook) & occupied).any() ||
-            danger.contains(passing) || danger.contains(destination)) {
+    // Every square the king or the rook crosses or lands on must be empty but
+    // for the two of them, and the king's path must be safe (its start square
+    // is: castling is never out of check).
+    const auto try_side = [&](Castling right) {
+        const CastlingPaths::Path& path = paths.paths[board::right_index(right)];
+        if (!our_rooks.contains(path.rook) || (path.crossed & occupied).any() || (path.king_path & danger).any()) {
             return;
         }
+        // Once the rook has left its square, the king must not stand in
+        // check along the rank it shielded.
+        if (!path.rook_in_corner) {
+            constexpr Color them = board::opposite(Us);
+            const Bitboard after = (occupied - Bitboard(king) - Bitboard(path.rook)) | Bitboard(path.king_to) |
+                                   Bitboard(path.rook_to);
+            const Bitboard their_straight = placement.of(them, PieceType::Rook) | placement.of(them, PieceType::Queen);
+            if ((rook_attacks(path.king_to, after) & their_straight).any()) {
+                return;
+            }
+        }
         out.reserve(1);
-        out.append(Move::pack(board::index_of(king), board::index_of(destination),
-                              board::code_of(board::make_piece(Us, PieceType::King)), 0, 0,
-                              board::MoveFlags::CASTLE.bits));
+        out.append(Move::pack_castle(board::index_of(king), board::index_of(path.king_to),
+                                     board::code_of(board::make_piece(Us, PieceType::King)),
+                                     board::index_of(path.rook)));
     };
-    if (rights.intersects(Castling::KINGSIDE)) {
-        try_side(5, 6, 7);
+    constexpr Castling kingside = Us == Color::White ? Castling::WHITE_KINGSIDE : Castling::BLACK_KINGSIDE;
+    constexpr Castling queenside = Us == Color::White ? Castling::WHITE_QUEENSIDE : Castling::BLACK_QUEENSIDE;
+    if (rights.intersects(kingside)) {
+        try_side(kingside);
     }
-    if (rights.intersects(Castling::QUEENSIDE)) {
-        try_side(3, 2, 0);
+    if (rights.intersects(queenside)) {
+        try_side(queenside);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "board/castling.hpp"
 #include "board/move_repr.hpp"
 #include "board/piece.hpp"
+#include "move_gen/castling_paths.hpp"
 #include "move_gen/lookups.hpp"
 #include "move_gen/move_list.hpp"
 #include "util/fatal.hpp"
@@ -80,12 +81,14 @@ private:
 // check evasions, pins, en passant and castling safety all come from masks
 // computed once per call. Moves are produced in a fixed order (king moves,
 // pinned pieces, pawns, knights, bishops, rooks, queens, castling), which the
-// search's node counts depend on.
+// search's node counts depend on. Castling follows the rules of Chess960,
+// of which standard castling is the case of the king on the e-file and the
+// rooks in the corners: the paths say where the king and the rooks start.
 template <typename Output>
 class BasicMoveGenerator {
 public:
     BasicMoveGenerator(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
-                       Castling castling, MoveGenFlags flags, Output output);
+                       Castling castling, MoveGenFlags flags, Output output, const CastlingPaths& paths);
 
     MoveGenResult legal_moves();
 
@@ -96,6 +99,9 @@ private:
     MoveGenResult generate();
     template <Color Us>
     void castling_moves(Square king, Bitboard danger);
+    // The castling moves the rights allow along the given paths.
+    template <Color Us>
+    void castle_along(const CastlingPaths& paths, Castling rights, Square king, Bitboard danger);
     template <Color Us>
     void gen_moves_for_pinned_slider(Square from, Piece piece, Bitboard capture_targets, Bitboard quiet_targets);
     template <Color Us>
@@ -128,6 +134,7 @@ private:
     const board::BoardRepr& placement;
     Output out;
     Castling castling;
+    const CastlingPaths& castling_paths;
     MoveGenFlags flags;
     Color to_move;
     std::optional<Square> en_passant;
@@ -142,8 +149,9 @@ extern template class BasicMoveGenerator<MoveCountOutput>;
 class MoveGenerator : public BasicMoveGenerator<MoveListOutput> {
 public:
     MoveGenerator(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
-                  Castling castling, MoveGenFlags flags, MoveList& move_list)
-        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveListOutput(move_list)) {}
+                  Castling castling, MoveGenFlags flags, MoveList& move_list,
+                  const CastlingPaths& paths = CastlingPaths::STANDARD)
+        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveListOutput(move_list), paths) {}
 };
 
 // Counts the legal moves of a position: exactly the moves MoveGenerator
@@ -151,8 +159,8 @@ public:
 class MoveCounter : public BasicMoveGenerator<MoveCountOutput> {
 public:
     MoveCounter(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
-                Castling castling, MoveGenFlags flags)
-        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveCountOutput()) {}
+                Castling castling, MoveGenFlags flags, const CastlingPaths& paths = CastlingPaths::STANDARD)
+        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveCountOutput(), paths) {}
 
     [[nodiscard]] std::uint32_t count() const { return output().count(); }
 };
