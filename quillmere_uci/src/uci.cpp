@@ -84,12 +84,14 @@ SearchLimits limits_of(const UCIMessage::Go& go, const Board& board, const LoopO
             go.time_control->value);
     }
     if (const auto& control = go.search_control) {
+        // A limit given is never read as none: the largest values stand for
+        // "no limit", so a limit that large is kept just below them.
         if (control->nodes) {
-            limits.max_nodes = *control->nodes;
+            limits.max_nodes = std::min(*control->nodes, SearchLimits::NO_NODE_LIMIT - 1);
         }
         if (control->depth) {
-            limits.max_depth =
-                static_cast<std::int16_t>(std::min<std::uint32_t>(*control->depth, SearchLimits::NO_DEPTH_LIMIT));
+            limits.max_depth = static_cast<std::int16_t>(
+                std::min<std::uint32_t>(*control->depth, SearchLimits::NO_DEPTH_LIMIT - 1));
         }
         limits.mate = control->mate;
         // Moves that are not legal here are left out.

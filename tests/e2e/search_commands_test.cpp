@@ -359,6 +359,9 @@ TEST(ThreadedSearchCommands, LimitsEndTheSearchByThemselves) {
         // A negative clock is used up: the engine moves at once.
         {{STARTPOS, ""}, "go wtime -20 btime -30", 0, ANY},
         {{STARTPOS, ""}, "go movetime -5", 0, ANY},
+        // The largest limits are limits still: the deepening ends by itself.
+        {{"8/8/8/4k3/8/8/8/4K3 b - - 0 1", ""}, "go depth 32767", 0, ANY},
+        {{"8/8/8/4k3/8/8/8/4K3 b - - 0 1", ""}, "go nodes 18446744073709551615", 0, ANY},
     };
     EngineProcess engine(QUILLMERE_BINARY);
     for (const auto& c : cases) {

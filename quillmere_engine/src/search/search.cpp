@@ -25,6 +25,30 @@ std::uint64_t per_second(std::uint64_t nodes, Duration elapsed) {
                                       static_cast<std::uint64_t>(elapsed.count()));
 }
 
+// A score as it may be reported. A lower bound from a window that was
+// widened many times can reach into the range of mate scores without any
+// mate behind it; it is reported as the largest ordinary score instead,
+// which is still a true bound.
+Score bounded_report(Score score, ScoreBound bound) {
+    const auto plies = score.as_mate_in_plies();
+    if (bound == ScoreBound::Exact || !plies || std::abs(*plies) <= static_cast<std::int32_t>(constants::MAX_PV_PLY)) {
+        return score;
+    }
+    return score > Score(0) ? Score::MATE_THRESHOLD : -Score::MATE_THRESHOLD;
+}
+
+// Whether the best move of an unfinished iteration replaces the last
+// finished one. A move searched to the end with an exact score does; a move
+// that had failed high (a lower bound) only when it is another move proven
+// better than the finished line, since for the same move the finished line
+// says more.
+bool prefer_unfinished(const LineResult& unfinished, const LineResult& finished) {
+    if (!finished.move || unfinished.bound == ScoreBound::Exact) {
+        return true;
+    }
+    return unfinished.move != finished.move && unfinished.score > finished.score;
+}
+
 }  // namespace
 
 SearchContext::SearchContext(Board& board_, const SearchLimits& limits, TranspositionTable& tt_,
@@ -212,7 +236,11 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
             if (pv_index_ > 0) {
                 final_line = lines_[0];  // this iteration's first line was finished
             } else if (best_root_move) {
-                final_line = LineResult{best_root_move, root_score_, root_bound_, depth, seldepth, root_line_};
+                const LineResult unfinished{best_root_move, bounded_report(root_score_, root_bound_), root_bound_,
+                                            depth, seldepth, root_line_};
+                if (prefer_unfinished(unfinished, final_line)) {
+                    final_line = unfinished;
+                }
             }
             break;
         }
