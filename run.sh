@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(dirname "$0")
 . "$root/tools/install-missing.sh"
 
-install_missing g++ cmake ninja-build
+install_missing g++ cmake ninja-build libfathom-dev
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
 cmake --build "$root/build" --target quillmere >&2
 exec "$root/build/quillmere" "$@"
