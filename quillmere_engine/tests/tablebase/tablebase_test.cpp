@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "endgame_positions.hpp"
 #include "engine_process.hpp"
 #include "tablebase.hpp"
 #include "test_support.hpp"
@@ -376,46 +377,13 @@ TEST(Tablebase, RootResultsAgreeWithStockfish) {
 
 // ---------------------------------------------------------------- threads
 
-// Legal positions of a material, White or Black to move, clock 0.
-std::vector<Board> random_positions(const std::string& material, int count, std::uint64_t seed) {
-    std::vector<Board> boards;
-    while (static_cast<int>(boards.size()) < count) {
-        std::string squares(64, '.');
-        bool white = true;
-        for (const char c : material) {
-            if (c == 'v') {
-                white = false;
-                continue;
-            }
-            std::size_t square;
-            do {
-                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-                square = (seed >> 33) % 64;
-            } while (squares[square] != '.' || (c == 'P' && (square < 8 || square >= 56)));
-            squares[square] = white ? c : static_cast<char>(c - 'A' + 'a');
-        }
-        std::string fen;
-        for (int rank = 7; rank >= 0; --rank) {
-            for (int file = 0; file < 8; ++file) fen += squares[rank * 8 + file];
-            if (rank) fen += '/';
-        }
-        for (char d = '8'; d >= '1'; --d) {
-            for (std::size_t at; (at = fen.find(std::string(d - '0', '.'))) != std::string::npos;) fen.replace(at, d - '0', 1, d);
-        }
-        fen += (seed >> 40) & 1 ? " w - - 0 1" : " b - - 0 1";
-        auto parsed = Board::try_parse_fen(fen);
-        if (parsed && parsed->legal_moves().size() > 0) boards.push_back(std::move(parsed).value());
-    }
-    return boards;
-}
-
 // The threads start right after the load, so each table's first probe may
 // come from any of them at once.
 TEST(Tablebase, ThreadedProbesGiveTheSameResultsAsOneThread) {
     REQUIRE_TABLES();
     std::vector<Board> boards;
     for (const char* material : {"KRvKP", "KQvKR", "KPvKP", "KBNvK", "KRPvK", "KNvKP"}) {
-        const auto some = random_positions(material, quillmere_test::SLOW_BUILD ? 50 : 300, boards.size() + 1);
+        const auto some = quillmere_test::random_endgame_positions(material, quillmere_test::SLOW_BUILD ? 50 : 300, boards.size() + 1);
         boards.insert(boards.end(), some.begin(), some.end());
     }
     constexpr int WDL_THREADS = 4, ROOT_THREADS = 2, ROOT_STEP = 17;
