@@ -39,16 +39,19 @@ struct State {
     fs::path links;               // the private folder of links to the sound files
     bool initialised = false;     // tb_init has run
     TbRootMoves root_moves;       // the root probe's output, used under the lock
-
-    ~State() {
-        std::error_code ignored;
-        if (!links.empty()) fs::remove_all(links, ignored);
-    }
 };
 
+// Never destroyed: a search thread still running at exit may yet probe.
+// Only the folder of links goes at exit.
 State& state() {
-    static State instance;
-    return instance;
+    static State* const instance = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            if (!state().links.empty()) fs::remove_all(state().links, ignored);
+        });
+        return new State;
+    }();
+    return *instance;
 }
 
 constexpr std::uint64_t BACK_RANKS = 0xFF000000000000FFULL;

@@ -50,8 +50,9 @@ std::optional<std::string> check_table_file(const std::string& path, TableKind k
     if (::fstat(file.fd, &info) != 0) return std::string("cannot be examined: ") + std::strerror(errno);
     if (!S_ISREG(info.st_mode)) return std::string("is not a regular file");
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size % 64 != CHECKSUM_BYTES || size < 64 + CHECKSUM_BYTES) {
-        return "size " + std::to_string(size) + " is not 64k + 16 bytes: the file is incomplete";
+    if (size < 64 + CHECKSUM_BYTES) return "has only " + std::to_string(size) + " bytes: the file is incomplete";
+    if (size % 64 != CHECKSUM_BYTES) {
+        return "has " + std::to_string(size) + " bytes, not 64k + 16: the file is incomplete";
     }
 
     const std::uint64_t data_size = size - CHECKSUM_BYTES;

@@ -21,8 +21,9 @@ enum class TableKind : std::uint8_t { Wdl, Dtz };
 inline constexpr std::size_t TABLE_CHECK_CHUNK = std::size_t{1} << 24;
 
 // None when the file at `path` is a sound table of that kind; otherwise why
-// not, as a sentence for the user ("size 1000 is not 64k + 16 bytes: the file
-// is incomplete"). `buffer` is working memory, grown as needed up to
+// not, as the end of a sentence about the file ("has 1000 bytes, not 64k + 16:
+// the file is incomplete", "is damaged: its checksum does not match its
+// contents"). `buffer` is working memory, grown as needed up to
 // TABLE_CHECK_CHUNK bytes and reused across calls.
 [[nodiscard]] std::optional<std::string> check_table_file(const std::string& path, TableKind kind,
                                                           std::vector<unsigned char>& buffer);
