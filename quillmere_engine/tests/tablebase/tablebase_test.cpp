@@ -120,10 +120,10 @@ TEST(Tablebase, FolderThatDoesNotExistGivesAMessageAndNoTables) {
     EXPECT_EQ(tb::probe_wdl(parse_fen_or_die("8/8/8/4k3/8/8/8/KQ6 w - - 0 1")), std::nullopt);
 }
 
-// Each way of spoiling KQvKR.rtbw. Cut to 10000 bytes (64k + 16, as a sound
-// file's size is) and the damaged index byte crash the probing library when
-// it reads the file as it is; the others it refuses itself, but printing to
-// standard output as it does.
+// Each way of spoiling KQvKR.rtbw. Cut to 10000 or 16 bytes (64k + 16, as a
+// sound file's size is) or with a damaged index byte, the file crashes the
+// probing library when it reads it as it is; the others it refuses itself,
+// printing to standard output as it does.
 struct Damage {
     const char* name;
     void (*apply)(const fs::path& file);
@@ -158,14 +158,22 @@ TEST(Tablebase, DamagedWdlFileIsLeftOutAndTheOtherTablesStillAnswer) {
         const TableCopy copy;
         const fs::path file = copy.path / "KQvKR.rtbw";
         damage.apply(file);
+        // Nothing may reach standard output (the protocol's) or standard
+        // error: the library prints about bad files and unmapped tables.
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const auto loaded = tb::load(copy.path.string());
+        const auto kqkr_wdl = tb::probe_wdl(kqkr);
+        const auto kqkr_root = tb::probe_root(kqkr, true);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(loaded.tables, 34u);
         EXPECT_EQ(loaded.dtz_tables, 35u);
         ASSERT_EQ(loaded.errors.size(), 1u);
         EXPECT_EQ(loaded.errors[0].rfind("Syzygy table " + fs::absolute(file).string() + " left out: it ", 0), 0u)
             << loaded.errors[0];
-        EXPECT_EQ(tb::probe_wdl(kqkr), std::nullopt);
-        EXPECT_EQ(tb::probe_root(kqkr, true), std::nullopt);
+        EXPECT_EQ(kqkr_wdl, std::nullopt);
+        EXPECT_EQ(kqkr_root, std::nullopt);
         EXPECT_EQ(tb::probe_wdl(kqk), Wdl::Win);
     }
     tb::load("");
