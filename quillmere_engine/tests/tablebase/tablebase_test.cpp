@@ -328,6 +328,30 @@ TEST(Tablebase, ProbesGiveTheKnownResults) {
     }
 }
 
+TEST(Tablebase, PositionsTheTablesDoNotCoverAreNotProbed) {
+    REQUIRE_TABLES();
+    tb::load(TABLES);
+    struct Case {
+        const char* note;
+        const char* fen;
+        bool wdl;   // the WDL probe answers
+        bool root;  // the root probe answers
+    };
+    const Case cases[] = {
+        {"five pieces with the 4-piece set", "8/8/4k3/8/8/2r5/8/KQR5 w - - 0 1", false, false},
+        {"a castling right", "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", false, false},
+        {"a pawn on the last rank", "4P3/8/8/2k5/8/8/8/K7 b - - 0 1", false, false},
+        {"a clock other than 0", "8/8/8/4k3/8/8/8/KQ6 w - - 1 1", false, true},
+        {"checkmate: no move to rank", "8/8/8/8/8/8/1Q6/k1K5 b - - 0 1", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Board board = parse_fen_or_die(c.fen);
+        EXPECT_EQ(tb::probe_wdl(board).has_value(), c.wdl);
+        EXPECT_EQ(tb::probe_root(board, true).has_value(), c.root);
+    }
+}
+
 TEST(Tablebase, OnlyTheMovesThatKeepTheResultRankBest) {
     REQUIRE_TABLES();
     tb::load(TABLES);
