@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -72,7 +72,7 @@ FathomPosition fathom_position(const Board& board) {
             board.to_move == Color::White};
 }
 
-// The conditions under which no probe is made, apart from the halfmove clock.
+// Whether the position is within the loaded tables (the halfmove clock aside).
 bool probeable(const Board& board, std::uint32_t largest) {
     const Bitboard occupied = board.placement.occupied();
     return largest != 0 && occupied.count() <= largest && board.castling == Castling::NONE &&
@@ -107,6 +107,16 @@ void quiet_stderr(Action action) {
     if (saved >= 0 && null >= 0) ::dup2(saved, STDERR_FILENO);
     if (null >= 0) ::close(null);
     if (saved >= 0) ::close(saved);
+}
+
+// The entries of a folder, without exceptions: a failure stops the listing
+// and is left in `error`.
+std::vector<fs::path> folder_entries(const fs::path& folder, std::error_code& error) {
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        entries.push_back(it->path());
+    }
+    return entries;
 }
 
 // A table file name: "K" + pieces + "v" + "K" + pieces, at most 7 pieces.
@@ -228,7 +238,7 @@ LoadResult load(std::string_view path) {
         std::optional<std::string> problem;
     };
     std::vector<Candidate> candidates;
-    std::map<std::string, std::size_t> seen;
+    std::set<std::string> seen;
     for (std::size_t start = 0; start <= path.size();) {
         const std::size_t end = std::min(path.find(':', start), path.size());
         const std::string folder(path.substr(start, end - start));
@@ -236,17 +246,19 @@ LoadResult load(std::string_view path) {
         if (folder.empty()) continue;
         std::error_code error;
         if (!fs::is_directory(folder, error)) {
-            result.errors.push_back("Syzygy folder " + folder + " does not exist");
+            result.errors.push_back("Syzygy folder " + folder +
+                                    (fs::exists(folder, error) ? " is not a folder" : " does not exist"));
             continue;
         }
-        for (const auto& entry : fs::directory_iterator(folder, error)) {
-            const fs::path file = entry.path();
+        for (const fs::path& file : folder_entries(folder, error)) {
             const std::string extension = file.extension().string();
             const std::string stem = file.stem().string();
             if ((extension != ".rtbw" && extension != ".rtbz") || !is_table_name(stem)) continue;
-            if (!seen.emplace(file.filename().string(), candidates.size()).second) continue;
+            if (!seen.insert(file.filename().string()).second) continue;
+            std::error_code ignored;
+            const fs::path absolute = fs::absolute(file, ignored);
             candidates.push_back({stem, extension == ".rtbw" ? TableKind::Wdl : TableKind::Dtz,
-                                  fs::absolute(file, error), std::nullopt});
+                                  absolute.empty() ? file : absolute, std::nullopt});
         }
         if (error) result.errors.push_back("Syzygy folder " + folder + " cannot be read: " + error.message());
     }
@@ -293,7 +305,7 @@ LoadResult load(std::string_view path) {
         }
         s.links = name;
     }
-    for (const auto& entry : fs::directory_iterator(s.links, error)) fs::remove(entry.path(), error);
+    for (const fs::path& link : folder_entries(s.links, error)) fs::remove(link, error);
     std::vector<std::string> wdl_stems;
     for (const Candidate* c : sound) {
         fs::create_symlink(c->file, s.links / c->file.filename(), error);

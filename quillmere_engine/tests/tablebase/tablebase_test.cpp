@@ -112,6 +112,9 @@ TEST(Tablebase, FolderThatDoesNotExistGivesAMessageAndNoTables) {
     EXPECT_EQ(mixed.tables, 35u);
     EXPECT_EQ(mixed.errors, std::vector<std::string>{"Syzygy folder /nonexistent/syzygy does not exist"});
 
+    const std::string file = TABLES + "/KQvK.rtbw";
+    EXPECT_EQ(tb::load(file).errors, std::vector<std::string>{"Syzygy folder " + file + " is not a folder"});
+
     // A folder without tables loads nothing, and says nothing.
     const TempFolder empty;
     const auto none = tb::load(empty.path.string());
