@@ -275,7 +275,11 @@ LoadResult load(std::string_view path) {
     };
     {
         std::vector<std::jthread> threads;
-        for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(check);
+        try {
+            for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(check);
+        } catch (const std::system_error&) {
+            // Fewer helpers, or none: this thread checks what is left.
+        }
         check();
     }
 
