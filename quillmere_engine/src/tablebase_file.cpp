@@ -44,7 +44,8 @@ bool read_at(int fd, unsigned char* into, std::size_t length, std::uint64_t offs
 
 std::optional<std::string> check_table_file(const std::string& path, TableKind kind,
                                             std::vector<unsigned char>& buffer) {
-    const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Non-blocking, so that a pipe given a table's name cannot hang the open.
+    const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0) return std::string("cannot be opened: ") + std::strerror(errno);
     struct stat info{};
     if (::fstat(file.fd, &info) != 0) return std::string("cannot be examined: ") + std::strerror(errno);

@@ -3,6 +3,7 @@
 // stockfish, which reads the same tables with code of its own.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +151,7 @@ const Damage DAMAGES[] = {
     {"a changed index byte", [](const fs::path& f) { change_byte(f, 40); }},
     {"a changed data byte", [](const fs::path& f) { change_byte(f, static_cast<std::streamoff>(fs::file_size(f) / 2)); }},
     {"a folder in its place", [](const fs::path& f) { fs::remove(f); fs::create_directory(f); }},
+    {"a pipe in its place", [](const fs::path& f) { fs::remove(f); ::mkfifo(f.c_str(), 0600); }},
 };
 
 TEST(Tablebase, DamagedWdlFileIsLeftOutAndTheOtherTablesStillAnswer) {
