@@ -189,7 +189,9 @@ bool has_repeated(const Board& board) {
     const auto& history = board.history;
     const std::size_t reach = std::min<std::size_t>(board.halfmove_clock, history.size());
     std::vector<std::uint64_t> hashes{board.zobrist_hash.value};
-    for (std::size_t back = 1; back <= reach; ++back) hashes.push_back(history[history.size() - back].zobrist_hash.value);
+    for (std::size_t back = 1; back <= reach; ++back) {
+        hashes.push_back(history[history.size() - back].zobrist_hash.value);
+    }
     std::sort(hashes.begin(), hashes.end());
     return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
 }
@@ -264,8 +266,8 @@ LoadResult load(std::string_view path) {
     }
 
     // Reading every file in full is the slow part: a few threads share it.
-    const std::size_t workers =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, std::min<std::size_t>(8, candidates.size() + 1));
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1,
+                                                        std::min<std::size_t>(8, candidates.size() + 1));
     std::atomic<std::size_t> next{0};
     const auto check = [&] {
         std::vector<unsigned char> buffer;

@@ -71,7 +71,9 @@ struct TableCopy : TempFolder {
     TableCopy() {
         for (const auto& entry : fs::directory_iterator(TABLES)) {
             const auto extension = entry.path().extension();
-            if (extension == ".rtbw" || extension == ".rtbz") fs::copy_file(entry.path(), path / entry.path().filename());
+            if (extension == ".rtbw" || extension == ".rtbz") {
+                fs::copy_file(entry.path(), path / entry.path().filename());
+            }
         }
     }
 };
@@ -149,7 +151,8 @@ const Damage DAMAGES[] = {
     {"empty", [](const fs::path& f) { cut_to(f, 0); }},
     {"a changed magic byte", [](const fs::path& f) { change_byte(f, 1); }},
     {"a changed index byte", [](const fs::path& f) { change_byte(f, 40); }},
-    {"a changed data byte", [](const fs::path& f) { change_byte(f, static_cast<std::streamoff>(fs::file_size(f) / 2)); }},
+    {"a changed data byte",
+     [](const fs::path& f) { change_byte(f, static_cast<std::streamoff>(fs::file_size(f) / 2)); }},
     {"a folder in its place", [](const fs::path& f) { fs::remove(f); fs::create_directory(f); }},
     {"a pipe in its place", [](const fs::path& f) { fs::remove(f); ::mkfifo(f.c_str(), 0600); }},
 };
@@ -326,7 +329,9 @@ TEST(Tablebase, ProbesGiveTheKnownResults) {
         // Without the 50-move rule the cursed results are plain ones.
         const auto no_rule = tb::probe_root(board, false);
         ASSERT_TRUE(no_rule);
-        const Wdl plain = p.expected == Wdl::CursedWin ? Wdl::Win : p.expected == Wdl::BlessedLoss ? Wdl::Loss : p.expected;
+        const Wdl plain = p.expected == Wdl::CursedWin     ? Wdl::Win
+                          : p.expected == Wdl::BlessedLoss ? Wdl::Loss
+                                                           : p.expected;
         EXPECT_EQ(no_rule->wdl, plain);
         EXPECT_EQ(no_rule->score(false), tb::score_of(plain, 0, false));
         EXPECT_EQ(root->score(true), tb::score_of(p.expected, 0, true));
@@ -420,7 +425,8 @@ TEST(Tablebase, ThreadedProbesGiveTheSameResultsAsOneThread) {
     REQUIRE_TABLES();
     std::vector<Board> boards;
     for (const char* material : {"KRvKP", "KQvKR", "KPvKP", "KBNvK", "KRPvK", "KNvKP"}) {
-        const auto some = quillmere_test::random_endgame_positions(material, quillmere_test::SLOW_BUILD ? 50 : 300, boards.size() + 1);
+        const std::size_t count = quillmere_test::SLOW_BUILD ? 50 : 300;
+        const auto some = quillmere_test::random_endgame_positions(material, count, boards.size() + 1);
         boards.insert(boards.end(), some.begin(), some.end());
     }
     constexpr int WDL_THREADS = 4, ROOT_THREADS = 2, ROOT_STEP = 17;
