@@ -128,8 +128,9 @@ TEST(Tablebase, FolderThatDoesNotExistGivesAMessageAndNoTables) {
 
 // Each way of spoiling KQvKR.rtbw. Cut to 10000 or 16 bytes (64k + 16, as a
 // sound file's size is) or with a damaged index byte, the file crashes the
-// probing library when it reads it as it is; the others it refuses itself,
-// printing to standard output as it does.
+// probing library when it reads it as it is; with a changed data byte it
+// gives wrong answers; the rest it refuses itself, printing about it to
+// standard output or standard error.
 struct Damage {
     const char* name;
     void (*apply)(const fs::path& file);
