@@ -31,7 +31,7 @@ if ! flock -n 9; then
 fi
 # What runs under the lock does not inherit it (9<&-), so nothing it leaves
 # behind can hold it.
-install_missing g++ cmake ninja-build 9<&-
+install_missing g++ cmake ninja-build libfathom-dev 9<&-
 if ! configured; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2 9<&-
 fi

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/install-missing.sh
 
-install_missing g++ make cmake ninja-build libgtest-dev libbenchmark-dev stockfish clang-16 libclang-rt-16-dev
+install_missing g++ make cmake ninja-build libgtest-dev libbenchmark-dev libfathom-dev stockfish clang-16 libclang-rt-16-dev
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
 # stage TITLE COMMAND...: announces and runs one stage of the run.

@@ -7,6 +7,7 @@ have_package() {
     ninja-build) command -v ninja ;;
     libgtest-dev) test -e /usr/include/gtest/gtest.h ;;
     libbenchmark-dev) test -e /usr/include/benchmark/benchmark.h ;;
+    libfathom-dev) test -e /usr/include/tbprobe.h ;;
     stockfish) test -x /usr/games/stockfish ;;
     libclang-rt-16-dev) test -e /usr/lib/llvm-16/lib/clang/16/lib/linux/libclang_rt.fuzzer-x86_64.a ;;
     util-linux) command -v flock ;;

@@ -1,0 +1,479 @@
+// The Syzygy module against the tables of up to 4 pieces: loading, bad files,
+// and probe results checked against known results and against Debian's
+// stockfish, which reads the same tables with code of its own.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "endgame_positions.hpp"
+#include "engine_process.hpp"
+#include "tablebase.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quillmere_core::board::Board;
+using quillmere_core::board::Move;
+using quillmere_engine::Score;
+using quillmere_test::EngineProcess;
+using quillmere_test::parse_fen_or_die;
+using quillmere_test::setup;
+namespace tb = quillmere_engine::tablebase;
+using tb::Wdl;
+
+constexpr const char* STOCKFISH = "/usr/games/stockfish";
+
+#ifdef QUILLMERE_SYZYGY_TEST_DIR
+const std::string TABLES = QUILLMERE_SYZYGY_TEST_DIR;
+#else
+const std::string TABLES;
+#endif
+
+// Skips the test unless tables can be loaded.
+#define REQUIRE_TABLES()                                                                                     \
+    do {                                                                                                     \
+        if (!tb::available()) GTEST_SKIP() << "built without Syzygy support (libfathom-dev was missing)";   \
+        if (TABLES.empty()) {                                                                                \
+            GTEST_SKIP() << "Syzygy tests skipped: the tablebase generator ../shared/tools/syzygy is absent"; \
+        }                                                                                                    \
+    } while (false)
+
+// A private folder, removed with everything in it at the end of the test.
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string name = (fs::temp_directory_path() / "quillmere-tb-test-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(name.data()), nullptr);
+        path = name;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+// A copy of the 4-piece set in a temporary folder.
+struct TableCopy : TempFolder {
+    TableCopy() {
+        for (const auto& entry : fs::directory_iterator(TABLES)) {
+            const auto extension = entry.path().extension();
+            if (extension == ".rtbw" || extension == ".rtbz") {
+                fs::copy_file(entry.path(), path / entry.path().filename());
+            }
+        }
+    }
+};
+
+std::string uci(Move m) { return to_string(m.to_uci()); }
+
+// ---------------------------------------------------------------- loading
+
+TEST(Tablebase, LoadingTheFourPieceSetFindsEveryTableAndReplacesOrUnloads) {
+    REQUIRE_TABLES();
+    const Board kqk = parse_fen_or_die("8/8/8/4k3/8/8/8/KQ6 w - - 0 1");
+    for (int round = 0; round < 2; ++round) {
+        const auto loaded = tb::load(TABLES);
+        EXPECT_EQ(loaded.tables, 35u);
+        EXPECT_EQ(loaded.dtz_tables, 35u);
+        EXPECT_EQ(loaded.largest, 4u);
+        EXPECT_TRUE(loaded.errors.empty()) << loaded.errors.front();
+        EXPECT_EQ(tb::largest(), 4u);
+        EXPECT_EQ(tb::probe_wdl(kqk), Wdl::Win);
+
+        const auto unloaded = tb::load("");
+        EXPECT_EQ(unloaded.tables, 0u);
+        EXPECT_TRUE(unloaded.errors.empty());
+        EXPECT_EQ(tb::largest(), 0u);
+        EXPECT_EQ(tb::probe_wdl(kqk), std::nullopt);
+        EXPECT_EQ(tb::probe_root(kqk, true), std::nullopt);
+    }
+}
+
+TEST(Tablebase, FolderThatDoesNotExistGivesAMessageAndNoTables) {
+    REQUIRE_TABLES();
+    const auto missing = tb::load("/nonexistent/syzygy");
+    EXPECT_EQ(missing.tables, 0u);
+    EXPECT_EQ(missing.largest, 0u);
+    EXPECT_EQ(missing.errors, std::vector<std::string>{"Syzygy folder /nonexistent/syzygy does not exist"});
+
+    // The folders that exist still count; an empty entry is ignored.
+    const auto mixed = tb::load("/nonexistent/syzygy::" + TABLES);
+    EXPECT_EQ(mixed.tables, 35u);
+    EXPECT_EQ(mixed.errors, std::vector<std::string>{"Syzygy folder /nonexistent/syzygy does not exist"});
+
+    const std::string file = TABLES + "/KQvK.rtbw";
+    EXPECT_EQ(tb::load(file).errors, std::vector<std::string>{"Syzygy folder " + file + " is not a folder"});
+
+    // A folder without tables loads nothing, and says nothing.
+    const TempFolder empty;
+    const auto none = tb::load(empty.path.string());
+    EXPECT_EQ(none.tables, 0u);
+    EXPECT_TRUE(none.errors.empty());
+    EXPECT_EQ(tb::probe_wdl(parse_fen_or_die("8/8/8/4k3/8/8/8/KQ6 w - - 0 1")), std::nullopt);
+}
+
+// Each way of spoiling KQvKR.rtbw. Cut to 10000 or 16 bytes (64k + 16, as a
+// sound file's size is) or with a damaged index byte, the file crashes the
+// probing library when it reads it as it is; with a changed data byte it
+// gives wrong answers; the rest it refuses itself, printing about it to
+// standard output or standard error.
+struct Damage {
+    const char* name;
+    void (*apply)(const fs::path& file);
+};
+
+void cut_to(const fs::path& file, std::uintmax_t size) { fs::resize_file(file, size); }
+void change_byte(const fs::path& file, std::streamoff at) {
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    stream.seekg(at);
+    const char old = static_cast<char>(stream.get());
+    stream.seekp(at);
+    stream.put(static_cast<char>(old ^ 0x5A));
+}
+
+const Damage DAMAGES[] = {
+    {"cut to 64k + 16 bytes", [](const fs::path& f) { cut_to(f, 10000); }},
+    {"cut to 16 bytes", [](const fs::path& f) { cut_to(f, 16); }},
+    {"cut to half", [](const fs::path& f) { cut_to(f, fs::file_size(f) / 2); }},
+    {"empty", [](const fs::path& f) { cut_to(f, 0); }},
+    {"a changed magic byte", [](const fs::path& f) { change_byte(f, 1); }},
+    {"a changed index byte", [](const fs::path& f) { change_byte(f, 40); }},
+    {"a changed data byte",
+     [](const fs::path& f) { change_byte(f, static_cast<std::streamoff>(fs::file_size(f) / 2)); }},
+    {"a folder in its place", [](const fs::path& f) { fs::remove(f); fs::create_directory(f); }},
+    {"a pipe in its place", [](const fs::path& f) { fs::remove(f); ::mkfifo(f.c_str(), 0600); }},
+};
+
+TEST(Tablebase, DamagedWdlFileIsLeftOutAndTheOtherTablesStillAnswer) {
+    REQUIRE_TABLES();
+    const Board kqkr = parse_fen_or_die("8/8/4k3/8/8/2r5/8/KQ6 w - - 0 1");
+    const Board kqk = parse_fen_or_die("8/8/8/4k3/8/8/8/KQ6 w - - 0 1");
+    for (const Damage& damage : DAMAGES) {
+        SCOPED_TRACE(damage.name);
+        const TableCopy copy;
+        const fs::path file = copy.path / "KQvKR.rtbw";
+        damage.apply(file);
+        // Nothing may reach standard output (the protocol's) or standard
+        // error: the library prints about bad files and unmapped tables.
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const auto loaded = tb::load(copy.path.string());
+        const auto kqkr_wdl = tb::probe_wdl(kqkr);
+        const auto kqkr_root = tb::probe_root(kqkr, true);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(loaded.tables, 34u);
+        EXPECT_EQ(loaded.dtz_tables, 35u);
+        ASSERT_EQ(loaded.errors.size(), 1u);
+        EXPECT_EQ(loaded.errors[0].rfind("Syzygy table " + fs::absolute(file).string() + " left out: it ", 0), 0u)
+            << loaded.errors[0];
+        EXPECT_EQ(kqkr_wdl, std::nullopt);
+        EXPECT_EQ(kqkr_root, std::nullopt);
+        EXPECT_EQ(tb::probe_wdl(kqk), Wdl::Win);
+    }
+    tb::load("");
+}
+
+TEST(Tablebase, DamagedDtzFileLeavesRootRankingToTheWdlTables) {
+    REQUIRE_TABLES();
+    const TableCopy copy;
+    cut_to(copy.path / "KQvKR.rtbz", 10000);
+    const auto loaded = tb::load(copy.path.string());
+    EXPECT_EQ(loaded.tables, 35u);
+    EXPECT_EQ(loaded.dtz_tables, 34u);
+    EXPECT_EQ(loaded.errors.size(), 1u);
+
+    const Board kqkr = setup("8/8/4k3/8/8/2r5/8/KQ6 w - - 0 1", "");
+    EXPECT_EQ(tb::probe_wdl(kqkr), Wdl::Win);
+    const auto root = tb::probe_root(kqkr, true);
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(root->dtz);
+    EXPECT_EQ(root->wdl, Wdl::Win);
+    tb::load("");
+}
+
+// ---------------------------------------------------------------- results
+
+TEST(Tablebase, ScoresSitJustBelowMatesAndShowTheDistance) {
+    struct Case {
+        Wdl wdl;
+        std::int32_t ply;
+        bool rule50;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {Wdl::Win, 0, true, 1'000'000},          {Wdl::Win, 7, true, 999'993},
+        {Wdl::Loss, 7, true, -999'993},          {Wdl::Draw, 3, true, 0},
+        {Wdl::CursedWin, 5, true, 0},            {Wdl::BlessedLoss, 5, true, 0},
+        {Wdl::CursedWin, 5, false, 999'995},     {Wdl::BlessedLoss, 5, false, -999'995},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(tb::to_string(c.wdl)) + " at ply " + std::to_string(c.ply));
+        const Score score = tb::score_of(c.wdl, c.ply, c.rule50);
+        EXPECT_EQ(score.raw(), c.expected);
+        EXPECT_FALSE(score.is_mate());
+        EXPECT_EQ(tb::is_tablebase_score(score), c.expected != 0);
+        EXPECT_EQ(tb::score_of(-c.wdl, c.ply, c.rule50), -score);
+    }
+    // The slowest mate the search can report still ranks above the fastest
+    // tablebase win, and a tablebase win above any evaluation.
+    EXPECT_GT(Score::mate_in(10'000), tb::score_of(Wdl::Win, 0, true));
+    EXPECT_LT(Score::mated_in(10'000), tb::score_of(Wdl::Loss, 0, true));
+    EXPECT_FALSE(tb::is_tablebase_score(Score(100'000)));
+}
+
+// The result class stockfish shows for the side to move: a tablebase win
+// scores thousands of centipawns, a cursed win a few, a draw 0.
+std::optional<Wdl> stockfish_class(const std::string& info) {
+    const auto at = info.find(" score ");
+    if (at == std::string::npos) return std::nullopt;
+    std::istringstream words(info.substr(at + 7));
+    std::string kind;
+    int value = 0;
+    words >> kind >> value;
+    if (kind == "mate") return value > 0 ? Wdl::Win : Wdl::Loss;
+    if (value >= 5000) return Wdl::Win;
+    if (value <= -5000) return Wdl::Loss;
+    if (value > 0) return Wdl::CursedWin;
+    if (value < 0) return Wdl::BlessedLoss;
+    return Wdl::Draw;
+}
+
+// Debian's stockfish with the same tables, asked at depth 1 (where its root
+// ranking decides).
+class Stockfish {
+public:
+    Stockfish() : process_(STOCKFISH) {
+        process_.send("uci");
+        process_.read_until("uciok");
+        process_.send("setoption name SyzygyPath value " + TABLES);
+        process_.sync();
+    }
+    // The last info line's class and the best move, limited to `move` if given.
+    std::pair<std::optional<Wdl>, std::string> ask(const std::string& fen, const std::string& move = "") {
+        process_.send("position fen " + fen);
+        process_.send("go depth 1" + (move.empty() ? "" : " searchmoves " + move));
+        std::string info;
+        while (const auto line = process_.read_line()) {
+            if (line->rfind("info depth", 0) == 0) info = *line;
+            if (line->rfind("bestmove ", 0) == 0) {
+                std::istringstream words(*line);
+                std::string word, best;
+                words >> word >> best;
+                return {stockfish_class(info), best};
+            }
+        }
+        ADD_FAILURE() << "stockfish gave no bestmove for " << fen;
+        return {std::nullopt, ""};
+    }
+
+private:
+    EngineProcess process_;
+};
+
+struct Position {
+    const char* note;
+    const char* fen;
+    Wdl expected;
+};
+
+// The root result of each is known (and stockfish agrees, below).
+const Position POSITIONS[] = {
+    {"queen against bare king", "8/8/8/4k3/8/8/8/KQ6 w - - 0 1", Wdl::Win},
+    {"bare king against queen", "8/8/8/4k3/8/8/8/KQ6 b - - 0 1", Wdl::Loss},
+    {"rook against rook", "8/8/4k3/8/8/2r5/8/K6R w - - 0 1", Wdl::Draw},
+    {"lone bishop", "8/8/4k3/8/8/8/8/KB6 w - - 0 1", Wdl::Draw},
+    {"only taking the queen wins", "8/8/8/8/8/k7/8/KR5q w - - 0 1", Wdl::Win},
+    {"queening stalemates, a rook wins", "8/5P1k/5K2/8/8/8/8/8 w - - 0 1", Wdl::Win},
+    {"en passant wins", "8/8/8/8/3pP3/8/8/K6k b - e3 0 1", Wdl::Win},
+    {"queen too late for the 50-move rule", "8/8/8/4k3/8/8/8/KQ6 w - - 95 1", Wdl::CursedWin},
+    {"bare king saved by the 50-move rule", "8/8/8/4k3/8/8/8/KQ6 b - - 95 1", Wdl::BlessedLoss},
+};
+
+TEST(Tablebase, ProbesGiveTheKnownResults) {
+    REQUIRE_TABLES();
+    tb::load(TABLES);
+    for (const Position& p : POSITIONS) {
+        SCOPED_TRACE(p.note);
+        const Board board = parse_fen_or_die(p.fen);
+        // WDL alone cannot see the clock: it answers only at a clock of 0.
+        EXPECT_EQ(tb::probe_wdl(board), board.halfmove_clock == 0 ? std::optional(p.expected) : std::nullopt);
+        const auto root = tb::probe_root(board, true);
+        ASSERT_TRUE(root);
+        EXPECT_TRUE(root->dtz);
+        EXPECT_EQ(root->wdl, p.expected);
+        EXPECT_EQ(root->moves.size(), board.legal_moves().size());
+        // Each move's result is the position's after it, seen from the root.
+        for (const tb::RootMove& m : root->moves) {
+            Board after = board;
+            after.push_move_unchecked(m.move);
+            if (after.halfmove_clock == 0 && after.legal_moves().size() > 0) {
+                EXPECT_EQ(tb::probe_wdl(after), -m.wdl) << uci(m.move);
+            }
+            EXPECT_EQ(root->keeps_best_result(m), m.rank == root->best_rank);
+            EXPECT_LE(m.wdl, root->wdl) << uci(m.move);
+        }
+        // Without the 50-move rule the cursed results are plain ones.
+        const auto no_rule = tb::probe_root(board, false);
+        ASSERT_TRUE(no_rule);
+        const Wdl plain = p.expected == Wdl::CursedWin     ? Wdl::Win
+                          : p.expected == Wdl::BlessedLoss ? Wdl::Loss
+                                                           : p.expected;
+        EXPECT_EQ(no_rule->wdl, plain);
+        EXPECT_EQ(no_rule->score(false), tb::score_of(plain, 0, false));
+        EXPECT_EQ(root->score(true), tb::score_of(p.expected, 0, true));
+    }
+}
+
+TEST(Tablebase, PositionsTheTablesDoNotCoverAreNotProbed) {
+    REQUIRE_TABLES();
+    tb::load(TABLES);
+    struct Case {
+        const char* note;
+        const char* fen;
+        bool wdl;   // the WDL probe answers
+        bool root;  // the root probe answers
+    };
+    const Case cases[] = {
+        {"five pieces with the 4-piece set", "8/8/4k3/8/8/2r5/8/KQR5 w - - 0 1", false, false},
+        {"a castling right", "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", false, false},
+        {"a pawn on the last rank", "4P3/8/8/2k5/8/8/8/K7 b - - 0 1", false, false},
+        {"a clock other than 0", "8/8/8/4k3/8/8/8/KQ6 w - - 1 1", false, true},
+        {"checkmate: no move to rank", "8/8/8/8/8/8/1Q6/k1K5 b - - 0 1", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Board board = parse_fen_or_die(c.fen);
+        EXPECT_EQ(tb::probe_wdl(board).has_value(), c.wdl);
+        EXPECT_EQ(tb::probe_root(board, true).has_value(), c.root);
+    }
+}
+
+TEST(Tablebase, OnlyTheMovesThatKeepTheResultRankBest) {
+    REQUIRE_TABLES();
+    tb::load(TABLES);
+    const auto kept = [](const char* fen) {
+        const auto root = tb::probe_root(parse_fen_or_die(fen), true);
+        std::vector<std::string> moves;
+        for (const auto& m : root.value().moves) {
+            if (root->keeps_best_result(m)) moves.push_back(uci(m.move));
+        }
+        std::sort(moves.begin(), moves.end());
+        return moves;
+    };
+    EXPECT_EQ(kept("8/8/8/8/8/k7/8/KR5q w - - 0 1"), std::vector<std::string>{"b1h1"});
+    const auto promotion = kept("8/5P1k/5K2/8/8/8/8/8 w - - 0 1");
+    EXPECT_NE(std::find(promotion.begin(), promotion.end(), "f7f8r"), promotion.end());
+    EXPECT_EQ(std::find(promotion.begin(), promotion.end(), "f7f8q"), promotion.end());
+    EXPECT_EQ(std::find(promotion.begin(), promotion.end(), "f7f8b"), promotion.end());
+}
+
+TEST(Tablebase, RepetitionMakesTheRootRankingPreferProgress) {
+    REQUIRE_TABLES();
+    tb::load(TABLES);
+    const char* fen = "8/8/8/4k3/8/8/8/KQ6 w - - 0 1";
+    const auto fresh = tb::probe_root(setup(fen, ""), true);
+    const auto repeated = tb::probe_root(setup(fen, "b1b2 e5d5 b2b1 d5e5"), true);
+    ASSERT_TRUE(fresh && repeated);
+    const auto count_kept = [](const tb::RootProbe& p) {
+        return std::count_if(p.moves.begin(), p.moves.end(), [&](const auto& m) { return p.keeps_best_result(m); });
+    };
+    EXPECT_EQ(repeated->wdl, Wdl::Win);
+    EXPECT_LT(repeated->best_rank, fresh->best_rank);
+    EXPECT_LT(count_kept(*repeated), count_kept(*fresh));
+}
+
+TEST(Tablebase, RootResultsAgreeWithStockfish) {
+    REQUIRE_TABLES();
+    if (access(STOCKFISH, X_OK) != 0) GTEST_SKIP() << "Debian's stockfish is not installed";
+    tb::load(TABLES);
+    Stockfish stockfish;
+    for (const Position& p : POSITIONS) {
+        SCOPED_TRACE(p.note);
+        const auto root = tb::probe_root(parse_fen_or_die(p.fen), true);
+        ASSERT_TRUE(root);
+        const auto [result, best] = stockfish.ask(p.fen);
+        EXPECT_EQ(result, root->wdl);
+        const auto chosen = std::find_if(root->moves.begin(), root->moves.end(),
+                                         [&, best = best](const auto& m) { return uci(m.move) == best; });
+        ASSERT_NE(chosen, root->moves.end()) << best;
+        EXPECT_TRUE(root->keeps_best_result(*chosen)) << best;
+        for (const tb::RootMove& m : root->moves) {
+            EXPECT_EQ(stockfish.ask(p.fen, uci(m.move)).first, m.wdl) << uci(m.move);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- threads
+
+// The threads start right after the load, so each table's first probe may
+// come from any of them at once.
+TEST(Tablebase, ThreadedProbesGiveTheSameResultsAsOneThread) {
+    REQUIRE_TABLES();
+    std::vector<Board> boards;
+    for (const char* material : {"KRvKP", "KQvKR", "KPvKP", "KBNvK", "KRPvK", "KNvKP"}) {
+        const std::size_t count = quillmere_test::SLOW_BUILD ? 50 : 300;
+        const auto some = quillmere_test::random_endgame_positions(material, count, boards.size() + 1);
+        boards.insert(boards.end(), some.begin(), some.end());
+    }
+    constexpr int WDL_THREADS = 4, ROOT_THREADS = 2, ROOT_STEP = 17;
+    std::vector<std::vector<std::optional<Wdl>>> seen(WDL_THREADS + ROOT_THREADS,
+                                                      std::vector<std::optional<Wdl>>(boards.size()));
+    tb::load(TABLES);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < WDL_THREADS; ++t) {
+            threads.emplace_back([&, t] {
+                for (std::size_t i = 0; i < boards.size(); ++i) {
+                    const std::size_t k = (i * 7 + static_cast<std::size_t>(t) * 101) % boards.size();
+                    seen[t][k] = tb::probe_wdl(boards[k]);
+                }
+            });
+        }
+        // Root probes at the same time, taking turns among themselves.
+        for (int t = WDL_THREADS; t < WDL_THREADS + ROOT_THREADS; ++t) {
+            threads.emplace_back([&, t] {
+                for (std::size_t i = 0; i < boards.size(); i += ROOT_STEP) {
+                    if (const auto root = tb::probe_root(boards[i], true)) seen[t][i] = root->wdl;
+                }
+            });
+        }
+    }
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        const auto expected = tb::probe_wdl(boards[i]);
+        ASSERT_TRUE(expected) << boards[i].fen();
+        for (int t = 0; t < WDL_THREADS + ROOT_THREADS; ++t) {
+            if (t < WDL_THREADS || i % ROOT_STEP == 0) {
+                EXPECT_EQ(seen[t][i], expected) << boards[i].fen();
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- without Fathom
+
+TEST(Tablebase, WithoutSupportLoadingSaysSoAndProbesAnswerNone) {
+    if (tb::available()) GTEST_SKIP() << "this build has Syzygy support";
+    const auto loaded = tb::load("/some/folder");
+    EXPECT_EQ(loaded.tables, 0u);
+    ASSERT_EQ(loaded.errors.size(), 1u);
+    EXPECT_NE(loaded.errors[0].find("no tablebase support"), std::string::npos);
+    EXPECT_TRUE(tb::load("").errors.empty());
+    EXPECT_EQ(tb::probe_wdl(parse_fen_or_die("8/8/8/4k3/8/8/8/KQ6 w - - 0 1")), std::nullopt);
+}
+
+}  // namespace
