@@ -211,6 +211,11 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
     const bool several = multipv_ > 1;
     lines_.assign(std::clamp<std::size_t>(multipv_, 1, std::max<std::size_t>(1, root_moves_.size())), LineResult{});
     std::vector<Score> previous(lines_.size(), Score(0));
+    const auto report_lines = [&] {
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            reporter.receive_search_info(info_of(lines_[i], several ? std::optional(i + 1) : std::nullopt));
+        }
+    };
 
     // Line 1 of the last finished iteration; the best move of an
     // unfinished one, when it found one, replaces it.
@@ -258,9 +263,7 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
         if (d == 1) {
             // Depth 1 is always followed by depth 2: no limit is looked at
             // before.
-            for (std::size_t i = 0; i < lines_.size(); ++i) {
-                reporter.receive_search_info(info_of(lines_[i], several ? std::optional(i + 1) : std::nullopt));
-            }
+            report_lines();
             score = first.score;
             continue;
         }
@@ -271,10 +274,10 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
         const auto mate_in = first.score.as_mate_in();
         const bool mate_found = limits_.mate && mate_in && *mate_in > 0 && static_cast<std::uint32_t>(*mate_in) <= *limits_.mate;
         const bool last = mate_settled || check_soft_bound(d) || mate_found;
+        // With one line the final record shows the last iteration; with
+        // several, each iteration shows all of its lines.
         if (several || !last) {
-            for (std::size_t i = 0; i < lines_.size(); ++i) {
-                reporter.receive_search_info(info_of(lines_[i], several ? std::optional(i + 1) : std::nullopt));
-            }
+            report_lines();
         }
         score = first.score;
         if (last) {
