@@ -211,7 +211,16 @@ std::optional<Score> Engine::rank_root_moves(const Board& board, SearchLimits& l
         }
     }
     limits.search_moves = std::move(kept);
-    return tablebase::score_of(best->wdl, 0, limits.tablebase.rule50);
+    // Ranked by distance, the moves left keep the result for certain: the
+    // search then looks for the quickest way on by its own evaluation, to
+    // which every won position below would be just another tablebase win.
+    // Ranked by the WDL tables alone, the probes below the root keep a win
+    // from drifting towards the 50-move rule.
+    const Score score = tablebase::score_of(best->wdl, 0, limits.tablebase.rule50);
+    if (probe->dtz || score <= Score(0)) {
+        limits.tablebase.probe_limit = 0;
+    }
+    return score;
 }
 
 tablebase::LoadResult Engine::load_tablebases(std::string_view path) {
