@@ -204,7 +204,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
             }
         }
 
-        // 11.2-10.5. Search the move: the first with the full window, later
+        // 11.2-11.5. Search the move: the first with the full window, later
         // ones with a null window, reduced when late and quiet, re-searched
         // when they beat alpha.
         if constexpr (ROOT) {
@@ -250,7 +250,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
             return best_score;
         }
 
-        // 11.8-10.9. Keep the best; a score of beta or more refutes the
+        // 11.8-11.9. Keep the best; a score of beta or more refutes the
         // parent's move.
         if (score > best_score) {
             best_score = score;
