@@ -338,6 +338,11 @@ TEST(ThreadedTablebaseResults, BestMoveKeepsTheTablesResultOnSeveralThreads) {
     load_tables(engine);
     engine.send("setoption name Threads value 3");
     expect_moves_keep_the_results(engine, "go nodes 20000");
+    // Below a root outside the tables every thread probes.
+    const Search probed = search(engine, KQRKR, "go depth 10");
+    EXPECT_EQ(probed.bestmove, "c1c3");
+    EXPECT_EQ(quillmere_class(probed.last().score), Result::Win) << probed.last().score.text();
+    EXPECT_GT(probed.last().tbhits, 0u);
     // Several lines: each keeps the result.
     engine.send("setoption name MultiPV value 3");
     const Search lines = search(engine, POSITIONS[4].fen, "go depth 6");
