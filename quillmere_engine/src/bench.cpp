@@ -11,7 +11,9 @@ namespace quillmere_engine {
 BenchResult Engine::bench(std::optional<std::uint32_t> depth) {
     const auto max_depth = static_cast<std::int16_t>(
         std::min<std::uint32_t>(depth.value_or(bench::DEFAULT_DEPTH), SearchLimits::NO_DEPTH_LIMIT));
-    const SearchLimits limits{TimeLimit{TimeLimit::Infinite{}}, SearchLimits::NO_NODE_LIMIT, max_depth};
+    SearchLimits limits{TimeLimit{TimeLimit::Infinite{}}, SearchLimits::NO_NODE_LIMIT, max_depth};
+    // The fingerprint is the search's alone, whatever tables are loaded.
+    limits.tablebase.probe_limit = 0;
     BenchResult total;
     for (const std::string_view fen : bench::BENCH_POSITIONS) {
         new_game();

@@ -21,6 +21,7 @@
 #include "search/search.hpp"
 #include "search_limits.hpp"
 #include "search_result.hpp"
+#include "tablebase.hpp"
 #include "thread_pool.hpp"
 #include "transposition_table.hpp"
 
@@ -81,6 +82,11 @@ public:
     // cannot be had, the old table stays and the error says so.
     [[nodiscard]] std::optional<transposition_table::TableAllocationError> set_tt_size(std::size_t megabytes);
 
+    // Loads the Syzygy tables of the folders in `path` (separated by ':'),
+    // replacing those loaded before (an empty path unloads them), waiting
+    // for a search (or stopping one that only `stop` can end) first.
+    tablebase::LoadResult load_tablebases(std::string_view path);
+
     // The number of threads the next search uses (1 to MAX_THREADS).
     void set_threads(std::size_t threads);
     [[nodiscard]] std::size_t threads() const { return helpers_.size() + 1; }
@@ -119,6 +125,12 @@ private:
     // with `helper_count` helpers from the pool beside it.
     [[nodiscard]] SearchResult run_search(Board& board, const SearchLimits& limits, SearchReporter& reporter,
                                           SearchSignals& signals, std::size_t helper_count);
+    // At a root the tables rank (few enough pieces, no castling rights):
+    // narrows the search moves to those that keep the best result among
+    // them and returns that result as a score; the probes below the root
+    // are then left out unless the ranking could only use the WDL tables
+    // and the root is won. None elsewhere.
+    [[nodiscard]] static std::optional<Score> rank_root_moves(const Board& board, SearchLimits& limits);
 
     // The operations that need the tables call this first: a search that
     // only `stop` can end is stopped, so that nothing waits forever; then it

@@ -45,6 +45,23 @@ struct TimeLimit {
     friend bool operator==(const TimeLimit&, const TimeLimit&) = default;
 };
 
+// How the search uses the Syzygy tables that are loaded (the options
+// SyzygyProbeDepth, Syzygy50MoveRule and SyzygyProbeLimit).
+struct TablebaseLimits {
+    static constexpr std::uint32_t DEFAULT_PROBE_DEPTH = 1;
+    static constexpr std::uint32_t DEFAULT_PROBE_LIMIT = 7;
+
+    // Nodes below the root are probed with at least this much depth left.
+    std::uint32_t probe_depth = DEFAULT_PROBE_DEPTH;
+    // Cursed wins and blessed losses count as the draws the 50-move rule
+    // makes them.
+    bool rule50 = true;
+    // Positions of more pieces than this are not probed (0: none is).
+    std::uint32_t probe_limit = DEFAULT_PROBE_LIMIT;
+
+    friend bool operator==(const TablebaseLimits&, const TablebaseLimits&) = default;
+};
+
 struct SearchLimits {
     static constexpr std::uint64_t NO_NODE_LIMIT = std::numeric_limits<std::uint64_t>::max();
     static constexpr std::int16_t NO_DEPTH_LIMIT = 32767;
@@ -62,6 +79,8 @@ struct SearchLimits {
     std::uint32_t multipv = 1;
     // Kept back from every time bound, for the move's way to the GUI.
     Duration move_overhead = std::chrono::milliseconds(15);
+    // The use of the tablebases.
+    TablebaseLimits tablebase{};
 
     // Neither a clock nor a node or depth limit ends such a search: only
     // `stop` does (or the mate it looks for, when it is given one).

@@ -18,6 +18,7 @@
 #include "board/move_repr.hpp"
 #include "board/zobrist.hpp"
 #include "score.hpp"
+#include "tablebase.hpp"
 
 namespace quillmere_engine::transposition_table {
 
@@ -59,17 +60,23 @@ struct TranspositionEntryInternal {
 };
 static_assert(sizeof(TranspositionEntryInternal) == 16);
 
+// Scores of larger magnitude count plies from the root: mates and tablebase
+// results. No evaluation comes near them.
+inline constexpr Score DISTANCE_SCORES{tablebase::TABLEBASE_WIN.raw() - tablebase::MAX_TABLEBASE_PLY};
+static_assert(DISTANCE_SCORES < Score::MATE_THRESHOLD);
+
 // A mate score relative to the root becomes relative to the node at `ply`
-// on the way into the table, and back on the way out; other scores pass
-// unchanged.
+// on the way into the table, and back on the way out; so does a tablebase
+// win or loss, which counts its plies from the root in the same way just
+// below the mates. Other scores pass unchanged.
 [[nodiscard]] constexpr Score score_to_tt(Score score, std::int32_t ply) {
-    if (score.raw() > Score::MATE_THRESHOLD.raw()) return Score(score.raw() + ply);
-    if (score.raw() < -Score::MATE_THRESHOLD.raw()) return Score(score.raw() - ply);
+    if (score.raw() > DISTANCE_SCORES.raw()) return Score(score.raw() + ply);
+    if (score.raw() < -DISTANCE_SCORES.raw()) return Score(score.raw() - ply);
     return score;
 }
 [[nodiscard]] constexpr Score score_from_tt(Score score, std::int32_t ply) {
-    if (score.raw() > Score::MATE_THRESHOLD.raw()) return Score(score.raw() - ply);
-    if (score.raw() < -Score::MATE_THRESHOLD.raw()) return Score(score.raw() + ply);
+    if (score.raw() > DISTANCE_SCORES.raw()) return Score(score.raw() - ply);
+    if (score.raw() < -DISTANCE_SCORES.raw()) return Score(score.raw() + ply);
     return score;
 }
 

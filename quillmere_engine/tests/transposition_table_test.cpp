@@ -129,7 +129,7 @@ TEST(TranspositionTable, GetNeedsTheKeyAndAWrittenSlot) {
     EXPECT_EQ(tt.get(hash_of(0, 0x12345678)), std::nullopt);
 }
 
-TEST(TranspositionTable, MateScoresCountFromTheStoredNode) {
+TEST(TranspositionTable, MateAndTablebaseScoresCountFromTheStoredNode) {
     struct Case {
         std::int32_t score;
         std::int32_t store_ply;
@@ -142,8 +142,11 @@ TEST(TranspositionTable, MateScoresCountFromTheStoredNode) {
         {-19'999'990, 4, -19'999'994, 6, -19'999'988},   // the mated side
         {35, 4, 35, 6, 35},                               // ordinary scores pass unchanged at any ply
         {-35, 17, -35, 0, -35},
-        {1'000'000, 5, 1'000'000, 5, 1'000'000},          // the largest ordinary score
-        {-1'000'000, 5, -1'000'000, 5, -1'000'000},
+        {999'000, 5, 999'000, 9, 999'000},                // the largest ordinary score
+        {-999'000, 5, -999'000, 9, -999'000},
+        {999'995, 3, 999'998, 7, 999'991},                // a tablebase win 5 plies from the root
+        {-999'995, 3, -999'998, 7, -999'991},             // and its loss
+        {999'995, 5, 1'000'000, 1, 999'999},              // reached at the node where it was probed
         {1'000'001, 5, 1'000'006, 5, 1'000'001},          // the smallest mate scores
         {-1'000'001, 5, -1'000'006, 5, -1'000'001},
         {0, 3, 0, 9, 0},

@@ -104,6 +104,7 @@ SearchLimits limits_of(const UCIMessage::Go& go, const Board& board, const LoopO
     limits.ponder = go.ponder;
     limits.multipv = options.multipv;
     limits.move_overhead = options.move_overhead;
+    limits.tablebase = options.tablebase;
     return limits;
 }
 
@@ -293,7 +294,34 @@ private:
             if (const auto on = read_check(message.value)) {
                 options_.chess960 = *on;
             }
+        } else if (name == SYZYGY_PATH_OPTION) {
+            load_tablebases(message.value);
+        } else if (name == SYZYGY_PROBE_DEPTH_OPTION.name) {
+            if (const auto depth = read_spin(SYZYGY_PROBE_DEPTH_OPTION, message.value)) {
+                options_.tablebase.probe_depth = static_cast<std::uint32_t>(*depth);
+            }
+        } else if (name == SYZYGY_50_MOVE_RULE_OPTION) {
+            if (const auto on = read_check(message.value)) {
+                options_.tablebase.rule50 = *on;
+            }
+        } else if (name == SYZYGY_PROBE_LIMIT_OPTION.name) {
+            if (const auto pieces = read_spin(SYZYGY_PROBE_LIMIT_OPTION, message.value)) {
+                options_.tablebase.probe_limit = static_cast<std::uint32_t>(*pieces);
+            }
         }
+    }
+
+    // Loads the tables of the folders in `value` (none: "" or "<empty>", as
+    // a GUI may send the default), replacing those loaded before. What went
+    // wrong goes to standard error, then the count of tables loaded to
+    // standard output.
+    void load_tablebases(const std::optional<std::string>& value) {
+        const std::string path = value && *value != "<empty>" ? *value : std::string();
+        const auto loaded = engine_.load_tablebases(path);
+        for (const std::string& error : loaded.errors) {
+            write_error_line(error);
+        }
+        write_line("info string Found " + std::to_string(loaded.tables) + " tablebases");
     }
 
     void handle(const UCIMessage::TTEntry&) {

@@ -35,6 +35,10 @@ std::vector<UCIOptionConfig> option_declarations() {
         spin(MOVE_OVERHEAD_OPTION),
         UCIOptionConfig{UCIOptionConfig::Button{std::string(CLEAR_HASH_OPTION)}},
         UCIOptionConfig{UCIOptionConfig::Check{std::string(CHESS960_OPTION), false}},
+        UCIOptionConfig{UCIOptionConfig::String{std::string(SYZYGY_PATH_OPTION), ""}},
+        spin(SYZYGY_PROBE_DEPTH_OPTION),
+        UCIOptionConfig{UCIOptionConfig::Check{std::string(SYZYGY_50_MOVE_RULE_OPTION), true}},
+        spin(SYZYGY_PROBE_LIMIT_OPTION),
     };
 }
 

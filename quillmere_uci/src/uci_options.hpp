@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "search_limits.hpp"
 #include "uci_option_config.hpp"
 
 namespace quillmere_uci {
@@ -30,6 +31,15 @@ inline constexpr SpinSpec MOVE_OVERHEAD_OPTION{"Move Overhead", 15, 0, 5000};
 inline constexpr std::string_view PONDER_OPTION = "Ponder";
 inline constexpr std::string_view CLEAR_HASH_OPTION = "Clear Hash";
 inline constexpr std::string_view CHESS960_OPTION = "UCI_Chess960";
+// The Syzygy tablebases: the folders of the tables, separated by ':'
+// (setting it loads them), the depth a node needs left to be probed, whether
+// the 50-move rule counts, and the most pieces a probed position may have.
+inline constexpr std::string_view SYZYGY_PATH_OPTION = "SyzygyPath";
+inline constexpr SpinSpec SYZYGY_PROBE_DEPTH_OPTION{
+    "SyzygyProbeDepth", quillmere_engine::TablebaseLimits::DEFAULT_PROBE_DEPTH, 1, 100};
+inline constexpr std::string_view SYZYGY_50_MOVE_RULE_OPTION = "Syzygy50MoveRule";
+inline constexpr SpinSpec SYZYGY_PROBE_LIMIT_OPTION{
+    "SyzygyProbeLimit", quillmere_engine::TablebaseLimits::DEFAULT_PROBE_LIMIT, 0, 7};
 
 // What the options set that the command loop keeps itself (the table size
 // and the thread count live in the engine).
@@ -42,6 +52,9 @@ struct LoopOptions {
     // its rook. Moves are read in either spelling whatever the option, and
     // FENs written in X-FEN, which is plain FEN for standard positions.
     bool chess960 = false;
+    // How searches use the tablebases (the tables themselves live in the
+    // engine).
+    quillmere_engine::TablebaseLimits tablebase;
 };
 
 // The declarations, in the order of the `uci` answer.

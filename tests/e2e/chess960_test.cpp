@@ -59,12 +59,14 @@ Search search(EngineProcess& engine, const std::string& go) {
 
 }  // namespace
 
-TEST(Chess960Uci, DeclaresTheOptionLast) {
+TEST(Chess960Uci, DeclaresTheOptionAfterTheEarlierOnes) {
     EngineProcess engine(QUILLMERE_BINARY);
     engine.send("uci");
     const auto lines = engine.read_until("uciok");
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "option name UCI_Chess960 type check default false");
+    const auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line); };
+    const auto chess960 = at("option name UCI_Chess960 type check default false");
+    ASSERT_NE(chess960, lines.end());
+    EXPECT_EQ(chess960 - 1, at("option name Clear Hash type button"));
 }
 
 // The only legal move is castling: the search, the table and the undo all

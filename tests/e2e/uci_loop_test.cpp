@@ -26,6 +26,10 @@ TEST(UciLoop, IdentifiesItselfEveryTime) {
             "option name Move Overhead type spin default 15 min 0 max 5000",
             "option name Clear Hash type button",
             "option name UCI_Chess960 type check default false",
+            "option name SyzygyPath type string default <empty>",
+            "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+            "option name Syzygy50MoveRule type check default true",
+            "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
         };
         ASSERT_EQ(lines.size(), options.size() + 3);
         EXPECT_TRUE(lines[0].starts_with("id name Quillmere (rev ")) << lines[0];

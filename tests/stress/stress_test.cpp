@@ -1318,6 +1318,10 @@ private:
             expect(command, "option name Move Overhead type spin default 15 min 0 max 5000");
             expect(command, "option name Clear Hash type button");
             expect(command, "option name UCI_Chess960 type check default false");
+            expect(command, "option name SyzygyPath type string default <empty>");
+            expect(command, "option name SyzygyProbeDepth type spin default 1 min 1 max 100");
+            expect(command, "option name Syzygy50MoveRule type check default true");
+            expect(command, "option name SyzygyProbeLimit type spin default 7 min 0 max 7");
             expect(command, "uciok");
         } else if (verb == "bench") {
             stop_every(step);

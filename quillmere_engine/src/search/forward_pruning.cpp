@@ -23,8 +23,9 @@ std::optional<Score> SearchContext::forward_pruning(std::int16_t node_depth, std
         const Score score =
             -negamax<NodeKind::NonPV>(node_depth - NMP_REDUCTION, ply + 1, -beta, -beta + Score(1));
         board.pop_move();
-        // A mate found behind a null move is not a proof: report only beta.
-        if (score > Score::MATE_THRESHOLD) {
+        // A mate or a tablebase win found behind a null move is not a proof:
+        // report only beta.
+        if (score > transposition_table::DISTANCE_SCORES) {
             return beta;
         }
         if (score >= beta) {

@@ -3,6 +3,7 @@
 #include "evaluation/evaluation.hpp"
 #include "move_ordering/move_picker.hpp"
 #include "search/search.hpp"
+#include "tablebase.hpp"
 #include "util/fixed_list.hpp"
 
 namespace quillmere_engine::search {
@@ -15,9 +16,9 @@ using namespace constants;
 
 namespace {
 
-// Below this a score is a loss by mate; until a move has done better, no
-// move may be pruned.
-constexpr Score PRUNING_FLOOR = -Score::MATE_THRESHOLD;
+// Below this a score is a loss, by mate or by the tablebases; until a move
+// has done better, no move may be pruned.
+constexpr Score PRUNING_FLOOR = -transposition_table::DISTANCE_SCORES;
 
 }  // namespace
 
@@ -113,13 +114,50 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
         }
     }
 
-    // 7. Internal iterative reduction: without a deep enough entry the move
+    // 7. The tablebases. Right after a capture or pawn move the tables know
+    // the value of a position of few enough pieces: a draw is exact, a win
+    // a lower bound and a loss an upper bound of what the search can prove
+    // (a mate it finds is worth more than the table's win). A bound that
+    // settles the window ends the node; otherwise, in PV nodes, the search
+    // goes on with the table's win as its floor or its loss as its ceiling.
+    Score best_score = -Score::INF;
+    Score tb_ceiling = Score::INF;
+    if constexpr (!ROOT) {
+        if (tb_pieces_ != 0 && board.halfmove_clock == 0 && node_depth >= tb_probe_depth_ &&
+            board.castling == quillmere_core::board::Castling::NONE &&
+            board.placement.occupied().count() <= tb_pieces_) {
+            if (const std::optional<tablebase::Wdl> wdl = tablebase::probe_wdl(board)) {
+                ++tb_hits;
+                const Score tb_score = tablebase::score_of(*wdl, ply, tb_rule50_);
+                const bool win = tb_score > Score(0), loss = tb_score < Score(0);
+                const TranspositionFlag tb_flag = win    ? TranspositionFlag::Lowerbound
+                                                  : loss ? TranspositionFlag::Upperbound
+                                                         : TranspositionFlag::Exact;
+                if ((!win && !loss) || (win && tb_score >= beta) || (loss && tb_score <= alpha)) {
+                    const auto stored_depth = static_cast<std::int16_t>(
+                        std::min<std::int32_t>(node_depth + TABLEBASE_DEPTH_BONUS, MAX_ITERATIONS));
+                    const TranspositionEntry tb_entry{score_to_tt(tb_score, ply), OptionalMove(), stored_depth, tb_flag};
+                    tt.set(board.zobrist_hash, tb_entry, writer_);
+                    return tb_score;
+                }
+                if constexpr (!NON_PV) {
+                    if (win) {
+                        best_score = tb_score;
+                    } else {
+                        tb_ceiling = tb_score;
+                    }
+                }
+            }
+        }
+    }
+
+    // 8. Internal iterative reduction: without a deep enough entry the move
     // order is poor, so search one ply shallower.
     if (node_depth >= IIR_MIN_DEPTH && (!entry || entry->depth + IIR_SHALLOW_BY <= node_depth)) {
         --node_depth;
     }
 
-    // 8. Forward pruning. The table's score, where there is one, is a better
+    // 9. Forward pruning. The table's score, where there is one, is a better
     // guess of the position's value than the static evaluation.
     Score eval;
     if constexpr (NON_PV) {
@@ -131,25 +169,29 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
         }
     }
 
-    // 9. The move loop's set-up.
+    // 10. The move loop's set-up. A tablebase floor raises alpha; the
+    // bound of the node's result is still judged against the window it was
+    // given.
     move_ordering::MovePicker picker(moves, tt_move);
     const Score futility_value = eval + Score(FUTILITY_MARGIN_PER_PLY * node_depth + FUTILITY_MARGIN_BASE);
     const auto late_move_limit =
         static_cast<std::uint32_t>(node_depth * node_depth / LMP_DEPTH_SQUARED_DIVISOR + LMP_BASE);
     const double ln_depth = std::log(static_cast<double>(node_depth));
     const Score original_alpha = alpha;
-    Score best_score = -Score::INF;
+    if (best_score > alpha) {
+        alpha = best_score;
+    }
     OptionalMove best_move;
     quillmere_core::util::FixedList<Move, MoveList::capacity()> quiets_tried;
 
-    // 10. Search the moves, best first.
+    // 11. Search the moves, best first.
     std::uint32_t move_number = 0;
     while (const OptionalMove next = picker.next_move(board, ply, killers, history)) {
         const Move move = next.move();
         ++move_number;
         const bool quiet = !move.is_capture();
 
-        // 10.1. Prune the rest of the quiet moves once one move is searched
+        // 11.1. Prune the rest of the quiet moves once one move is searched
         // and no mate is being fended off.
         if (!ROOT && move_number > 1 && best_score >= PRUNING_FLOOR && quiet) {
             // Futility: even a margin above the evaluation stays below alpha.
@@ -162,7 +204,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
             }
         }
 
-        // 10.2-10.5. Search the move: the first with the full window, later
+        // 11.2-11.5. Search the move: the first with the full window, later
         // ones with a null window, reduced when late and quiet, re-searched
         // when they beat alpha.
         if constexpr (ROOT) {
@@ -196,19 +238,19 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
         }
         board.pop_move();
 
-        // 10.6. The root keeps count of the nodes spent on each move.
+        // 11.6. The root keeps count of the nodes spent on each move.
         if constexpr (ROOT) {
             log_root_effort(move, nodes - nodes_before);
         }
 
-        // 10.7. A stopped search returns at once: the move's score means
+        // 11.7. A stopped search returns at once: the move's score means
         // nothing, and nothing is stored. The node limit is looked at from
         // depth 2 on.
         if (aborted || (node_depth >= STOP_TEST_MIN_DEPTH && should_exit_search())) {
             return best_score;
         }
 
-        // 10.8-10.9. Keep the best; a score of beta or more refutes the
+        // 11.8-11.9. Keep the best; a score of beta or more refutes the
         // parent's move.
         if (score > best_score) {
             best_score = score;
@@ -237,13 +279,21 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
             }
         }
 
-        // 10.10.
+        // 11.10.
         if (quiet) {
             quiets_tried.push(move);
         }
     }
 
-    // 11. The bound the score is, and the heuristics of a quiet cut-off.
+    // 12. The bound the score is, and the heuristics of a quiet cut-off.
+    // Nothing is worth more than a tablebase loss allows; the line the
+    // search found then proves nothing, and ends here at the table's result.
+    if constexpr (!NON_PV) {
+        if (best_score > tb_ceiling) {
+            best_score = tb_ceiling;
+            pv_[ply].clear();
+        }
+    }
     TranspositionFlag flag;
     if (best_score <= original_alpha) {
         flag = TranspositionFlag::Upperbound;
@@ -257,7 +307,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
         }
     }
 
-    // 12. Remember the result.
+    // 13. Remember the result.
     tt.set(board.zobrist_hash, TranspositionEntry{score_to_tt(best_score, ply), best_move, node_depth, flag}, writer_);
     return best_score;
 }

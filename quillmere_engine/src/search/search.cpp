@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "evaluation/evaluation.hpp"
+#include "tablebase.hpp"
 #include "util/output.hpp"
 
 namespace quillmere_engine::search {
@@ -55,7 +56,11 @@ SearchContext::SearchContext(Board& board_, const SearchLimits& limits, Transpos
                              HistoryTable& history_, SearchSignals& signals_)
     : time_manager(limits, signals_.stop), board(board_), tt(tt_), history(history_), signals(signals_),
       limits_(limits), start_(TimeManager::Clock::now()), follows_ponder_(limits.ponder),
-      multipv_(std::max<std::uint32_t>(1, limits.multipv)), pv_(constants::MAX_PV_PLY + 1) {
+      multipv_(std::max<std::uint32_t>(1, limits.multipv)),
+      tb_pieces_(std::min(tablebase::largest(), limits.tablebase.probe_limit)),
+      tb_probe_depth_(static_cast<std::int16_t>(
+          std::clamp<std::uint32_t>(limits.tablebase.probe_depth, 1, constants::MAX_ITERATIONS))),
+      tb_rule50_(limits.tablebase.rule50), pv_(constants::MAX_PV_PLY + 1) {
     // Room for the longest line the search can make, so that making moves
     // never allocates.
     board.history.reserve(board.history.size() + MAX_LINE);
@@ -83,6 +88,14 @@ std::uint64_t SearchContext::total_nodes() const {
     return total;
 }
 
+std::uint64_t SearchContext::total_tb_hits() const {
+    std::uint64_t total = tb_hits;
+    for (const SearchContext* helper : helpers_) {
+        total += helper->published_tb_hits.load(std::memory_order_relaxed);
+    }
+    return total;
+}
+
 bool SearchContext::should_exit_search() {
     // Without a node limit there is nothing to count: the helpers' counts
     // are not read on this path then.
@@ -106,6 +119,7 @@ bool SearchContext::poll() {
     }
     poll_countdown_ = constants::POLL_INTERVAL;
     published_nodes.store(nodes, std::memory_order_relaxed);
+    published_tb_hits.store(tb_hits, std::memory_order_relaxed);
     if (is_helper_) {
         const std::uint64_t total = signals.nodes.fetch_add(nodes - nodes_at_last_poll_, std::memory_order_relaxed) +
                                     (nodes - nodes_at_last_poll_);
@@ -173,12 +187,18 @@ SearchInfo SearchContext::info_of(const LineResult& line, std::optional<std::uin
     info.elapsed = TimeManager::Clock::now() - start_;
     info.nodes = total_nodes();
     info.nps = per_second(info.nodes, info.elapsed);
-    info.tb_hits = tb_hits;
+    info.tb_hits = total_tb_hits();
     info.depth = line.depth;
     info.seldepth = line.seldepth;
     info.hashfull = tt.occupancy();
     info.score = line.score;
     info.bound = line.bound;
+    // At a root the tables rank, they know its value: only a mate the
+    // search has found says more (how far it is).
+    if (root_tablebase_score && !line.score.is_mate()) {
+        info.score = *root_tablebase_score;
+        info.bound = ScoreBound::Exact;
+    }
     info.multipv = multipv;
     return info;
 }
@@ -302,6 +322,7 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
     }
     final_line_ = final_line;
     published_nodes.store(nodes, std::memory_order_relaxed);
+    published_tb_hits.store(tb_hits, std::memory_order_relaxed);
     return result_of(final_line);
 }
 
@@ -326,6 +347,7 @@ void SearchContext::helper_search(std::uint32_t helper_index) {
         score = line_score;
     }
     published_nodes.store(nodes, std::memory_order_relaxed);
+    published_tb_hits.store(tb_hits, std::memory_order_relaxed);
 }
 
 }  // namespace quillmere_engine::search

@@ -70,6 +70,9 @@ inline constexpr std::uint32_t POLL_INTERVAL = 1024;
 // After this long the root announces each move it starts, so that a GUI
 // sees the engine working through a long iteration.
 inline constexpr std::chrono::milliseconds CURRMOVE_AFTER{3000};
+// A tablebase result is stored this much deeper than the node it was probed
+// at: it holds at any depth, and deeper entries are the ones kept.
+inline constexpr std::int16_t TABLEBASE_DEPTH_BONUS = 6;
 }  // namespace constants
 
 // The window of one iteration at depth 5 or more: 25 either side of the
@@ -176,6 +179,8 @@ public:
 
     // The nodes of this thread and of its helpers.
     [[nodiscard]] std::uint64_t total_nodes() const;
+    // The tablebase hits of this thread and of its helpers.
+    [[nodiscard]] std::uint64_t total_tb_hits() const;
     // The last iteration this thread finished (line 1 of it).
     [[nodiscard]] const LineResult& completed() const { return completed_; }
     // The line the main thread's result was made of.
@@ -191,6 +196,10 @@ public:
     SearchSignals& signals;
     std::uint64_t nodes = 0;
     std::uint64_t tb_hits = 0;
+    // The root position's value from the tables when the root moves were
+    // ranked by them; the lines report it instead of any score that is not
+    // a mate.
+    std::optional<Score> root_tablebase_score;
     std::uint16_t depth = 0;
     std::uint16_t seldepth = 0;
     KillerTable killers;
@@ -231,6 +240,13 @@ private:
     std::size_t pv_index_ = 0;
     std::uint32_t multipv_ = 1;
 
+    // The tablebase probes of the node search: the most pieces a probed
+    // position has (0: nothing is probed), the depth it needs left, and
+    // whether the 50-move rule turns cursed wins into draws.
+    std::uint32_t tb_pieces_ = 0;
+    std::int16_t tb_probe_depth_ = 1;
+    bool tb_rule50_ = true;
+
     // The best move found so far in an iteration, with its score, bound and
     // line.
     Score root_score_;
@@ -245,13 +261,15 @@ private:
     std::vector<Line> pv_;
 
 public:
-    // This thread's node count as the main thread reads it, brought up to
-    // date at every poll; on a cache line of its own, so that the main
-    // thread's reads do not slow down the counting thread's writes.
+    // This thread's node count and tablebase hits as the main thread reads
+    // them, brought up to date at every poll; on a cache line of their own,
+    // so that the main thread's reads do not slow down the counting thread's
+    // writes.
     alignas(64) std::atomic<std::uint64_t> published_nodes{0};
+    std::atomic<std::uint64_t> published_tb_hits{0};
 
 private:
-    [[maybe_unused]] char published_nodes_padding_[64 - sizeof(std::atomic<std::uint64_t>)];
+    [[maybe_unused]] char published_nodes_padding_[64 - 2 * sizeof(std::atomic<std::uint64_t>)];
 };
 
 }  // namespace quillmere_engine::search
