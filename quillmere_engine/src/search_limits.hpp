@@ -44,10 +44,14 @@ struct TimeLimit {
 struct SearchLimits {
     static constexpr std::uint64_t NO_NODE_LIMIT = std::numeric_limits<std::uint64_t>::max();
     static constexpr std::int16_t NO_DEPTH_LIMIT = 32767;
+    static constexpr Duration DEFAULT_MOVE_OVERHEAD = std::chrono::milliseconds(15);
 
     TimeLimit time_limit{TimeLimit::Infinite{}};
     std::uint64_t max_nodes = NO_NODE_LIMIT;
     std::int16_t max_depth = NO_DEPTH_LIMIT;
+    // Taken off both time bounds of every timed search: what it costs the
+    // move to reach the GUI and the GUI to stop the clock.
+    Duration move_overhead = DEFAULT_MOVE_OVERHEAD;
 
     // Nothing but `stop` ends such a search.
     [[nodiscard]] bool unlimited() const {
