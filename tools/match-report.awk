@@ -67,7 +67,8 @@ FILENAME == ARGV[2] && /^\[Termination "/ {
 # side's first move, the time left after its previous move later on.
 # fastchess adds the next period of a move-count control (40/10, 1/0.5)
 # before it takes off the time used, so it forfeits none of these moves
-# itself, but a GUI that looks at the flag first would.
+# itself, but a GUI that looks at the flag first would. The least time left
+# before the increment or the period came is the least of those margins.
 FILENAME == ARGV[2] && /^\[Event / { clocks(); movetext = ""; delete start_clock }
 FILENAME == ARGV[2] && /^\[(White|Black) "/ { tag = $2; sub(/^"/, "", tag); sub(/"\]$/, "", tag); player[$1] = tag }
 FILENAME == ARGV[2] && /^\[FEN "/ { first_side = $3 }
@@ -82,11 +83,12 @@ FILENAME == ARGV[2] && !/^\[/ { movetext = movetext " " $0 }
 # "0.5/move", "40/10", "10+0.1" or "-" (none: no clock to overrun).
 function clock_of(tc,   parts) {
   if (tc == "-") return ""
-  if (tc ~ /\/move$/) { sub(/\/move$/, "", tc); return tc + 0 }
+  if (tc ~ /\/move$/) { sub(/\/move$/, "", tc); return ms(tc) }
   sub(/^[0-9]+\//, "", tc)
   split(tc, parts, "+")
-  return parts[1] + parts[2]
+  return ms(parts[1]) + ms(parts[2])
 }
+function ms(seconds) { seconds *= 1000; return seconds < 0 ? -int(0.5 - seconds) : int(seconds + 0.5) }
 function clocks(   colour, side, comment, t, used, before) {
   colour = first_side == "b" ? "[Black" : "[White"
   delete clock_before
@@ -97,17 +99,18 @@ function clocks(   colour, side, comment, t, used, before) {
     if (comment ~ /tl=/) {
       t = comment; sub(/.*tl=/, "", t); sub(/s.*/, "", t)
       if (!(side in lowest_clock) || t + 0 < lowest_clock[side]) lowest_clock[side] = t + 0
+      # In whole milliseconds, as fastchess keeps its clocks.
       before = colour in clock_before ? clock_before[colour] : start_clock[colour]
       if (before != "" && match(comment, /[0-9]+\.[0-9]+s, tl=/)) {
-        used = substr(comment, RSTART, RLENGTH - 5) + 0
+        used = ms(substr(comment, RSTART, RLENGTH - 5))
         timed_moves[side]++
-        # Both are whole milliseconds printed with three decimals.
-        if (used > before + 0.0005) {
+        if (!(side in least_margin) || before - used < least_margin[side]) least_margin[side] = before - used
+        if (used > before) {
           fault[side, "clock overrun"]++
           if (!(side in worst_overrun) || used - before > worst_overrun[side]) worst_overrun[side] = used - before
         }
       }
-      clock_before[colour] = t + 0
+      clock_before[colour] = ms(t)
     }
     colour = colour == "[White" ? "[Black" : "[White"
   }
@@ -149,9 +152,11 @@ END {
     }
     print "Faults of " name ": " substr(line, 3)
     if (name in lowest_clock) printf "  lowest clock after a move: %.3f s\n", lowest_clock[name]
+    if (name in least_margin)
+      printf "  least time left before the increment or the next period came: %.3f s\n", least_margin[name] / 1000
     if (name in timed_moves)
       printf "  moves that overran the clock: %d of %d%s\n", fault[name, "clock overrun"], timed_moves[name],
-        name in worst_overrun ? sprintf(" (worst by %.3f s)", worst_overrun[name]) : ""
+        name in worst_overrun ? sprintf(" (worst by %.3f s)", worst_overrun[name] / 1000) : ""
     if (name in first_fault) print "  first: " first_fault[name]
     if (name in pv_example) print "  first illegal PV: " pv_example[name]
     line = ""

@@ -56,7 +56,9 @@ expect() {
 }
 expect quillmere "  lowest clock after a move: 0.050 s"
 expect quillmere "  moves that overran the clock: 2 of 5 (worst by 0.050 s)"
+expect quillmere "  least time left before the increment or the next period came: -0.050 s"
 expect other "  lowest clock after a move: 0.500 s"
+expect other "  least time left before the increment or the next period came: 0.000 s"
 expect other "  moves that overran the clock: 0 of 5"
 grep -qxF "FAILED: quillmere: clock overrun 2" <<<"$out" || { echo "FAILED: the overruns are no fault"; failed=1; }
 [ $status -eq 1 ] || { echo "FAILED: exit status $status, not 1"; failed=1; }
