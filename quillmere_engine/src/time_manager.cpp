@@ -67,10 +67,11 @@ struct Bounds {
 // The reserve keeps one slow move (a busy machine, a slow GUI) from losing
 // on time when the engine lives on its increment, and keeps the last moves
 // before a control from spending the whole clock. The least spendable share
-// matters only while the clock holds fewer than four increments, at the
+// matters only while the clock holds less than 3.75 increments, at the
 // start of a control whose base time is small next to its increment: there
 // the engine spends a fifth of the clock instead of nothing, and the
-// increments soon build the reserve up.
+// increments soon build the reserve up. Once there, a clock that lives on
+// its increment stays above four increments.
 Duration spendable(Duration remaining, Duration increment) {
     const Duration reserve = std::max(scale(increment, RESERVE_INCREMENTS), scale(remaining, RESERVE_SHARE));
     return std::max(duration::saturating_sub(remaining, reserve), scale(remaining, LEAST_SPENDABLE_SHARE));
