@@ -92,8 +92,8 @@ Bounds within_reserve(Bounds bounds, Duration remaining, Duration increment) {
 Bounds clock_bounds(Duration remaining, Duration increment) {
     const Duration increment_share = scale(increment, INCREMENT_SHARE);
     const Duration pool = saturating_add(remaining, increment_share);
-    return within_reserve({saturating_add(increment_share, pool / 30), saturating_add(increment_share, scale(pool, 0.2))},
-                          remaining, increment);
+    const Bounds bounds{saturating_add(increment_share, pool / 30), saturating_add(increment_share, scale(pool, 0.2))};
+    return within_reserve(bounds, remaining, increment);
 }
 
 // A known number of moves to the next control: the clock split evenly, 0.8

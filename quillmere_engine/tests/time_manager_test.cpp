@@ -70,8 +70,9 @@ TEST(TimeManager, EveryClockKeepsAReserve) {
                                      Duration(9s), Duration(60s), Duration(3600s)}) {
         for (const Duration increment : {Duration(0ms), Duration(10ms), Duration(100ms), Duration(1s), Duration(30s)}) {
             for (const std::uint32_t moves_to_go : {0u, 1u, 2u, 3u, 4u, 5u, 10u, 40u}) {
+                using MovesToGo = TimeLimit::ClockWithMovesToGo;
                 const TimeLimit limit = moves_to_go == 0 ? TimeLimit{TimeLimit::Clock{remaining, increment}}
-                                                         : TimeLimit{TimeLimit::ClockWithMovesToGo{remaining, increment, moves_to_go}};
+                                                         : TimeLimit{MovesToGo{remaining, increment, moves_to_go}};
                 const TimeManager tm(SearchLimits{limit}, stop);
                 const Duration used = tm.hard_bound() + SearchLimits::DEFAULT_MOVE_OVERHEAD;
                 SCOPED_TRACE(testing::Message() << remaining.count() << " ns + " << increment.count() << " ns, "
@@ -95,9 +96,10 @@ TEST(TimeManager, MoveOverheadComesOffBothBounds) {
          {TimeLimit{TimeLimit::FixedTime{1000ms}}, TimeLimit{TimeLimit::Clock{60s, 0s}},
           TimeLimit{TimeLimit::Clock{10s, 1s}}, TimeLimit{TimeLimit::ClockWithMovesToGo{30s, 0s, 10}}}) {
         const TimeManager usual(SearchLimits{limit}, stop);
-        const TimeManager none(SearchLimits{limit, SearchLimits::NO_NODE_LIMIT, SearchLimits::NO_DEPTH_LIMIT, 0ms}, stop);
-        const TimeManager slow(SearchLimits{limit, SearchLimits::NO_NODE_LIMIT, SearchLimits::NO_DEPTH_LIMIT, 500ms},
-                               stop);
+        constexpr auto nodes = SearchLimits::NO_NODE_LIMIT;
+        constexpr auto depth = SearchLimits::NO_DEPTH_LIMIT;
+        const TimeManager none(SearchLimits{limit, nodes, depth, 0ms}, stop);
+        const TimeManager slow(SearchLimits{limit, nodes, depth, 500ms}, stop);
         EXPECT_EQ(none.soft_bound() - usual.soft_bound(), 15ms);
         EXPECT_EQ(none.hard_bound() - usual.hard_bound(), 15ms);
         EXPECT_EQ(usual.soft_bound() - slow.soft_bound(), 485ms);
