@@ -2,10 +2,11 @@
 # output, the PGN and the log (in that order) and prints the score, how the
 # games ended, the faults of each engine (illegal moves, time forfeits,
 # disconnects, stalls, illegal PV moves, processes that did not end with
-# status 0), its lowest clock, fastchess's other warnings and what the engines
-# wrote to standard error. Variables: games (the number of games asked for)
-# and status (fastchess's exit status). Exits with 1 when an engine whose name
-# starts with "quillmere" made a fault or the match did not complete.
+# status 0, moves that overran the clock), its lowest clock, fastchess's
+# other warnings and what the engines wrote to standard error. Variables:
+# games (the number of games asked for) and status (fastchess's exit status).
+# Exits with 1 when an engine whose name starts with "quillmere" made a fault
+# or the match did not complete.
 #
 # fastchess announces each game as
 #   Finished game 7 (quillmere vs glaurung): 0-1 {White loses on time (12ms overrun)}
@@ -59,22 +60,59 @@ FILENAME == ARGV[2] && /^\[Termination "/ {
 }
 
 # The lowest clock of each engine after a move, from the "tl=0.123s" of the
-# move comments; each move has one comment, the colours alternate from the
-# side to move of the opening.
-FILENAME == ARGV[2] && /^\[Event / { clocks(); movetext = "" }
+# move comments ("{+0.25/10 0.412s, tl=0.588s}": score/depth, time used,
+# time left); each move has one comment, the colours alternate from the side
+# to move of the opening. A move overran the clock when it used more than
+# the clock held before it: the time control's time plus increment for a
+# side's first move, the time left after its previous move later on.
+# fastchess adds the next period of a move-count control (40/10, 1/0.5)
+# before it takes off the time used, so it forfeits none of these moves
+# itself, but a GUI that looks at the flag first would. The least time left
+# before the increment or the period came is the least of those margins.
+FILENAME == ARGV[2] && /^\[Event / { clocks(); movetext = ""; delete start_clock }
 FILENAME == ARGV[2] && /^\[(White|Black) "/ { tag = $2; sub(/^"/, "", tag); sub(/"\]$/, "", tag); player[$1] = tag }
 FILENAME == ARGV[2] && /^\[FEN "/ { first_side = $3 }
+FILENAME == ARGV[2] && /^\[(White|Black)?TimeControl "/ {
+  tc = $2; sub(/^"/, "", tc); sub(/"\]$/, "", tc)
+  colour = $1 ~ /^\[Black/ ? "[Black" : "[White"
+  start_clock[colour] = clock_of(tc)
+  if ($1 == "[TimeControl") start_clock["[Black"] = start_clock["[White"]
+}
 FILENAME == ARGV[2] && !/^\[/ { movetext = movetext " " $0 }
-function clocks(   side, comment, t) {
-  side = first_side == "b" ? player["[Black"] : player["[White"]
+# The clock before a side's first move under a fastchess time control:
+# "0.5/move", "40/10", "10+0.1" or "-" (none: no clock to overrun).
+function clock_of(tc,   parts) {
+  if (tc == "-") return ""
+  if (tc ~ /\/move$/) { sub(/\/move$/, "", tc); return ms(tc) }
+  sub(/^[0-9]+\//, "", tc)
+  split(tc, parts, "+")
+  return ms(parts[1]) + ms(parts[2])
+}
+function ms(seconds) { seconds *= 1000; return seconds < 0 ? -int(0.5 - seconds) : int(seconds + 0.5) }
+function clocks(   colour, side, comment, t, used, before) {
+  colour = first_side == "b" ? "[Black" : "[White"
+  delete clock_before
   while (match(movetext, /\{[^}]*\}/)) {
     comment = substr(movetext, RSTART, RLENGTH)
     movetext = substr(movetext, RSTART + RLENGTH)
+    side = player[colour]
     if (comment ~ /tl=/) {
       t = comment; sub(/.*tl=/, "", t); sub(/s.*/, "", t)
       if (!(side in lowest_clock) || t + 0 < lowest_clock[side]) lowest_clock[side] = t + 0
+      # In whole milliseconds, as fastchess keeps its clocks.
+      before = colour in clock_before ? clock_before[colour] : start_clock[colour]
+      if (before != "" && match(comment, /[0-9]+\.[0-9]+s, tl=/)) {
+        used = ms(substr(comment, RSTART, RLENGTH - 5))
+        timed_moves[side]++
+        if (!(side in least_margin) || before - used < least_margin[side]) least_margin[side] = before - used
+        if (used > before) {
+          fault[side, "clock overrun"]++
+          if (!(side in worst_overrun) || used - before > worst_overrun[side]) worst_overrun[side] = used - before
+        }
+      }
+      clock_before[colour] = ms(t)
     }
-    side = side == player["[White"] ? player["[Black"] : player["[White"]
+    colour = colour == "[White" ? "[Black" : "[White"
   }
   first_side = ""
 }
@@ -105,7 +143,7 @@ END {
   for (term in terminations) if (!(term in seen)) line = line sprintf(", %s %d", term, terminations[term])
   print "Terminations in the PGN: " substr(line, 3) " (abandoned = disconnect or stall)"
 
-  nkinds = split("illegal move|time forfeit|disconnect/crash|stall (no readyok)|illegal PV move|abnormal exit", kinds, "|")
+  nkinds = split("illegal move|time forfeit|disconnect/crash|stall (no readyok)|illegal PV move|abnormal exit|clock overrun", kinds, "|")
   for (name in engines) {
     line = ""
     for (i = 1; i <= nkinds; i++) {
@@ -114,6 +152,11 @@ END {
     }
     print "Faults of " name ": " substr(line, 3)
     if (name in lowest_clock) printf "  lowest clock after a move: %.3f s\n", lowest_clock[name]
+    if (name in least_margin)
+      printf "  least time left before the increment or the next period came: %.3f s\n", least_margin[name] / 1000
+    if (name in timed_moves)
+      printf "  moves that overran the clock: %d of %d%s\n", fault[name, "clock overrun"], timed_moves[name],
+        name in worst_overrun ? sprintf(" (worst by %.3f s)", worst_overrun[name] / 1000) : ""
     if (name in first_fault) print "  first: " first_fault[name]
     if (name in pv_example) print "  first illegal PV: " pv_example[name]
     line = ""

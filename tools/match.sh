@@ -17,10 +17,12 @@
 #   --elo N        limit the opponent to N Elo (UCI_LimitStrength, UCI_Elo)
 #   --skill N      set the opponent's Skill Level
 #   --option N=V   set any UCI option of the opponent (repeatable)
+#   --our-option N=V  set a UCI option of Quillmere (repeatable), e.g. Threads=4
 #   --chess960     play Chess960 (fastchess's fischerandom variant) from the
 #                  960 start positions (tools/chess960_book.py)
 #
-# The opponent plays with one thread; both engines get 32 MB of hash.
+# The opponent plays with one thread; both engines get 32 MB of hash unless
+# an option says otherwise.
 # fastchess checks every move for legality and pings the engines with isready
 # before and after each move; without -recover it stops the match at the first
 # crash or stall.
@@ -34,11 +36,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 fastchess_dir=$root/../shared/tools/fastchess
 
 usage() {
-  sed -n '4,22p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '4,25p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
-concurrency=2 engine= out= opponent_options=() chess960=
+concurrency=2 engine= out= opponent_options=() chess960= our_options=()
 while [ $# -gt 0 ]; do
   case $1 in
     -c) concurrency=$2; shift 2 ;;
@@ -48,6 +50,7 @@ while [ $# -gt 0 ]; do
     --skill) opponent_options+=("option.Skill Level=$2"); shift 2 ;;
     --option) opponent_options+=("option.$2"); shift 2 ;;
     --chess960) chess960=1; shift ;;
+    --our-option) our_options+=("option.$2"); shift 2 ;;
     -h | --help) usage ;;
     -*) echo "unknown option $1" >&2; usage ;;
     *) break ;;
@@ -83,6 +86,9 @@ opponent_name=$(basename "$opponent_cmd" | tr -c 'A-Za-z0-9_.\n-' _)
 threads=$(printf 'uci\nquit\n' | timeout 10 "$opponent_cmd" 2>/dev/null |
   sed -n 's/^option name \(Threads\|Number of Threads\) type.*/\1/p' | head -1) || true
 [ -n "$threads" ] && opponent_options=("option.$threads=1" "${opponent_options[@]}")
+# The hash first, so that an option given for an engine comes later and wins.
+opponent_options=(option.Hash=32 "${opponent_options[@]}")
+our_options=(option.Hash=32 "${our_options[@]}")
 
 # fastchess refuses to play more games at once than there are processors.
 if [ "$concurrency" -gt "$(nproc)" ]; then
@@ -108,9 +114,9 @@ echo "== quillmere vs $opponent_name: $((2 * rounds)) games at $tc, $concurrency
 # in fastchess.out; the finished games are shown as they come.
 set +e
 (cd "$out" && exec "$fastchess" \
-  -engine cmd="$engine" name=quillmere \
+  -engine cmd="$engine" name=quillmere "${our_options[@]}" \
   -engine cmd="$opponent_cmd" name="$opponent_name" "${opponent_options[@]}" \
-  -each tc="$tc" proto=uci option.Hash=32 \
+  -each tc="$tc" proto=uci \
   -rounds "$rounds" -repeat -concurrency "$concurrency" \
   -openings file="$fastchess_dir/openings.epd" format=epd order=random \
   -pgnout file=games.pgn timeleft=true -log file=fastchess.log level=warn engine=true realtime=false \

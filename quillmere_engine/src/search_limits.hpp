@@ -65,6 +65,7 @@ struct TablebaseLimits {
 struct SearchLimits {
     static constexpr std::uint64_t NO_NODE_LIMIT = std::numeric_limits<std::uint64_t>::max();
     static constexpr std::int16_t NO_DEPTH_LIMIT = 32767;
+    static constexpr Duration DEFAULT_MOVE_OVERHEAD = std::chrono::milliseconds(15);
 
     TimeLimit time_limit{TimeLimit::Infinite{}};
     std::uint64_t max_nodes = NO_NODE_LIMIT;
@@ -77,8 +78,9 @@ struct SearchLimits {
     std::vector<quillmere_core::board::Move> search_moves{};
     // How many principal variations each iteration finds, best first.
     std::uint32_t multipv = 1;
-    // Kept back from every time bound, for the move's way to the GUI.
-    Duration move_overhead = std::chrono::milliseconds(15);
+    // Taken off both time bounds of every timed search: what it costs the
+    // move to reach the GUI and the GUI to stop the clock.
+    Duration move_overhead = DEFAULT_MOVE_OVERHEAD;
     // The use of the tablebases.
     TablebaseLimits tablebase{};
 

@@ -1,5 +1,6 @@
 #include "time_manager.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -50,19 +51,49 @@ using duration::scale;
 
 // The share of the increment counted as available for this move.
 constexpr double INCREMENT_SHARE = 0.75;
+// What the clock keeps after a move: this many increments or this share of
+// the clock, whichever is larger...
+constexpr double RESERVE_INCREMENTS = 3.0;
+constexpr double RESERVE_SHARE = 0.2;
+// ...but a move may always spend this share of the clock.
+constexpr double LEAST_SPENDABLE_SHARE = 0.2;
 
 struct Bounds {
     Duration soft;
     Duration hard;
 };
 
+// The time this move may use without leaving the clock below its reserve.
+// The reserve keeps one slow move (a busy machine, a slow GUI) from losing
+// on time when the engine lives on its increment, and keeps the last moves
+// before a control from spending the whole clock. The least spendable share
+// matters only while the clock holds less than 3.75 increments, at the
+// start of a control whose base time is small next to its increment: there
+// the engine spends a fifth of the clock instead of nothing, and the
+// increments soon build the reserve up. Once there, a clock that lives on
+// its increment stays above four increments.
+Duration spendable(Duration remaining, Duration increment) {
+    const Duration reserve = std::max(scale(increment, RESERVE_INCREMENTS), scale(remaining, RESERVE_SHARE));
+    return std::max(duration::saturating_sub(remaining, reserve), scale(remaining, LEAST_SPENDABLE_SHARE));
+}
+
+// Both bounds held to what the move may spend. A clock and increment whose
+// sum sticks at the largest duration are no time limit and keep no reserve.
+Bounds within_reserve(Bounds bounds, Duration remaining, Duration increment) {
+    if (saturating_add(remaining, increment) == Duration::max()) {
+        return bounds;
+    }
+    const Duration most = spendable(remaining, increment);
+    return {std::min(bounds.soft, most), std::min(bounds.hard, most)};
+}
+
 // The sudden-death clock: a thirtieth of what is left (soft), a fifth
-// (hard), each on top of the increment share, never more than the clock.
+// (hard), each on top of the increment share.
 Bounds clock_bounds(Duration remaining, Duration increment) {
     const Duration increment_share = scale(increment, INCREMENT_SHARE);
     const Duration pool = saturating_add(remaining, increment_share);
-    return {std::min(saturating_add(increment_share, pool / 30), remaining),
-            std::min(saturating_add(increment_share, scale(pool, 0.2)), remaining)};
+    const Bounds bounds{saturating_add(increment_share, pool / 30), saturating_add(increment_share, scale(pool, 0.2))};
+    return within_reserve(bounds, remaining, increment);
 }
 
 // A known number of moves to the next control: the clock split evenly, 0.8
@@ -70,7 +101,7 @@ Bounds clock_bounds(Duration remaining, Duration increment) {
 Bounds moves_to_go_bounds(Duration remaining, Duration increment, std::uint32_t moves_to_go) {
     const Duration per_move = saturating_add(remaining / moves_to_go, scale(increment, INCREMENT_SHARE));
     const Duration four = per_move > Duration::max() / 4 ? Duration::max() : per_move * 4;
-    return {std::min(scale(per_move, 0.8), remaining), std::min(four, remaining)};
+    return within_reserve({scale(per_move, 0.8), four}, remaining, increment);
 }
 
 Bounds bounds_of(const TimeLimit& limit) {

@@ -42,14 +42,79 @@ INSTANTIATE_TEST_SUITE_P(
         BoundsCase{"ClockWithIncrement", {TimeLimit::Clock{10s, 1s}}, 1108333333ns - 15ms, 2900ms - 15ms},
         // Base 3 s: soft 0.8 * 3 s, hard 4 * 3 s.
         BoundsCase{"MovesToGo", {TimeLimit::ClockWithMovesToGo{30s, 0s, 10}}, 2385ms, 11985ms},
-        // One move to go: 4 * 30 s is capped at the clock.
-        BoundsCase{"LastMoveBeforeTheControl", {TimeLimit::ClockWithMovesToGo{30s, 0s, 1}}, 23985ms, 29985ms},
+        // One move to go: 4 * 30 s is held to the four fifths of the clock
+        // that its reserve leaves, and so is the soft bound 0.8 * 30 s.
+        BoundsCase{"LastMoveBeforeTheControl", {TimeLimit::ClockWithMovesToGo{30s, 0s, 1}}, 23985ms, 23985ms},
+        BoundsCase{"LastSecondBeforeTheControl", {TimeLimit::ClockWithMovesToGo{1s, 0s, 1}}, 785ms, 785ms},
+        // Four to go: base 1 s, hard 4 s held to 3.2 s.
+        BoundsCase{"FourMovesToGo", {TimeLimit::ClockWithMovesToGo{4s, 0s, 4}}, 785ms, 3185ms},
+        // Living on the increment: three increments (300 ms) stay on the
+        // clock, so the hard bound 75 + 0.2 * 475 ms is held to 100 ms; the
+        // soft bound 75 + 475 / 30 ms is below it.
+        BoundsCase{"ClockOnTheIncrement", {TimeLimit::Clock{400ms, 100ms}}, 75833333ns, 85ms},
+        // A clock of fewer than four increments may still spend a fifth.
+        BoundsCase{"ClockBelowItsReserve", {TimeLimit::Clock{100ms, 100ms}}, 5ms, 5ms},
+        BoundsCase{"BaseSmallNextToTheIncrement", {TimeLimit::Clock{2s, 1s}}, 385ms, 385ms},
         // A count of zero is read as a plain clock.
         BoundsCase{"ZeroMovesToGo", {TimeLimit::ClockWithMovesToGo{60s, 0s, 0}}, 1985ms, 11985ms},
         // Less time than the margin leaves nothing: stop at the first chance.
         BoundsCase{"ClockBelowTheMargin", {TimeLimit::Clock{10ms, 0s}}, 0s, 0s},
         BoundsCase{"NoTimeLeft", {TimeLimit::Clock{0s, 0s}}, 0s, 0s}),
     [](const testing::TestParamInfo<BoundsCase>& info) { return std::string(info.param.name); });
+
+// Whatever the clock and the count, the hard bound plus the overhead leaves
+// a fifth of the clock, and three increments once the clock holds four.
+TEST(TimeManager, EveryClockKeepsAReserve) {
+    const std::atomic<bool> stop{false};
+    for (const Duration remaining : {Duration(0ms), Duration(50ms), Duration(300ms), Duration(450ms), Duration(1s),
+                                     Duration(9s), Duration(60s), Duration(3600s)}) {
+        for (const Duration increment : {Duration(0ms), Duration(10ms), Duration(100ms), Duration(1s), Duration(30s)}) {
+            for (const std::uint32_t moves_to_go : {0u, 1u, 2u, 3u, 4u, 5u, 10u, 40u}) {
+                using MovesToGo = TimeLimit::ClockWithMovesToGo;
+                const TimeLimit limit = moves_to_go == 0 ? TimeLimit{TimeLimit::Clock{remaining, increment}}
+                                                         : TimeLimit{MovesToGo{remaining, increment, moves_to_go}};
+                const TimeManager tm(SearchLimits{limit}, stop);
+                const Duration used = tm.hard_bound() + SearchLimits::DEFAULT_MOVE_OVERHEAD;
+                SCOPED_TRACE(testing::Message() << remaining.count() << " ns + " << increment.count() << " ns, "
+                                                << moves_to_go << " to go");
+                EXPECT_LE(tm.soft_bound(), tm.hard_bound());
+                if (remaining > SearchLimits::DEFAULT_MOVE_OVERHEAD) {
+                    EXPECT_LE(used * 5, remaining * 4);
+                }
+                if (remaining >= increment * 4 && remaining > SearchLimits::DEFAULT_MOVE_OVERHEAD) {
+                    EXPECT_LE(used + increment * 3, remaining);
+                }
+            }
+        }
+    }
+}
+
+// The move overhead comes off both bounds, all of it, for every timed search.
+TEST(TimeManager, MoveOverheadComesOffBothBounds) {
+    const std::atomic<bool> stop{false};
+    const auto with_overhead = [](const TimeLimit& limit, Duration overhead) {
+        SearchLimits limits{limit};
+        limits.move_overhead = overhead;
+        return limits;
+    };
+    for (const TimeLimit& limit :
+         {TimeLimit{TimeLimit::FixedTime{1000ms}}, TimeLimit{TimeLimit::Clock{60s, 0s}},
+          TimeLimit{TimeLimit::Clock{10s, 1s}}, TimeLimit{TimeLimit::ClockWithMovesToGo{30s, 0s, 10}}}) {
+        const TimeManager usual(SearchLimits{limit}, stop);
+        const TimeManager none(with_overhead(limit, 0ms), stop);
+        const TimeManager slow(with_overhead(limit, 500ms), stop);
+        EXPECT_EQ(none.soft_bound() - usual.soft_bound(), 15ms);
+        EXPECT_EQ(none.hard_bound() - usual.hard_bound(), 15ms);
+        EXPECT_EQ(usual.soft_bound() - slow.soft_bound(), 485ms);
+        EXPECT_EQ(usual.hard_bound() - slow.hard_bound(), 485ms);
+    }
+    // More overhead than time: stop at the first chance. No time limit: no
+    // overhead either.
+    const TimeManager short_clock(with_overhead(TimeLimit{TimeLimit::Clock{1s, 0s}}, 5s), stop);
+    EXPECT_EQ(short_clock.hard_bound(), 0s);
+    const TimeManager infinite(with_overhead(TimeLimit{TimeLimit::Infinite{}}, 5s), stop);
+    EXPECT_EQ(infinite.hard_bound(), Duration::max());
+}
 
 // A clock too large for any game gives bounds too far away to matter, not
 // an overflow.
