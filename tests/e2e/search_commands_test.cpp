@@ -12,6 +12,7 @@
 
 #include "board/board.hpp"
 #include "engine_process.hpp"
+#include "search_output.hpp"
 #include "test_support.hpp"
 
 using namespace std::chrono_literals;
@@ -37,18 +38,6 @@ struct Position {
     Board board() const { return quillmere_test::setup(fen, moves); }
 };
 
-// What an info line written after an iteration carries.
-struct Info {
-    unsigned depth = 0;
-    std::uint64_t time = 0;
-    std::uint64_t nodes = 0;
-    unsigned multipv = 0;  // 0 when the line has none
-    std::string score;     // "cp 35" or "mate -2", then " lowerbound" or " upperbound" for a bound
-    unsigned hashfull = 0;
-    std::uint64_t nps = 0;
-    std::vector<std::string> pv;
-};
-
 // The blank-separated words of a line; none when a word is empty (blanks
 // doubled, leading or trailing).
 std::optional<std::vector<std::string>> words_of(std::string_view line) {
@@ -62,68 +51,15 @@ std::optional<std::vector<std::string>> words_of(std::string_view line) {
     }
 }
 
+using quillmere_test::Info;
 using quillmere_test::is_digits;
 using quillmere_test::is_move;
-
-// The info line of a search: "info depth D seldepth S time T nodes N",
-// "multipv K" when several lines are searched, "score cp|mate X" with
-// "lowerbound" or "upperbound" for a bound, "hashfull H nps P tbhits B",
-// then "pv" and its moves when there are any, in exactly this order; none
-// for any other line.
-std::optional<Info> parse_info(std::string_view line) {
-    const auto w = words_of(line);
-    if (!w) return std::nullopt;
-    std::size_t at = 0;
-    const auto key = [&](std::string_view word) {
-        if (at < w->size() && (*w)[at] == word) {
-            ++at;
-            return true;
-        }
-        return false;
-    };
-    const auto number = [&](std::string_view word) -> std::optional<std::uint64_t> {
-        if (!key(word) || at >= w->size() || !is_digits((*w)[at])) return std::nullopt;
-        return std::stoull((*w)[at++]);
-    };
-    Info info;
-    if (!key("info")) return std::nullopt;
-    const auto depth = number("depth");
-    const auto seldepth = number("seldepth");
-    const auto time = number("time");
-    const auto nodes = number("nodes");
-    if (!depth || !seldepth || !time || !nodes) return std::nullopt;
-    info.depth = static_cast<unsigned>(*depth);
-    info.time = *time;
-    info.nodes = *nodes;
-    if (at < w->size() && (*w)[at] == "multipv") {
-        const auto multipv = number("multipv");
-        if (!multipv) return std::nullopt;
-        info.multipv = static_cast<unsigned>(*multipv);
-    }
-    if (!key("score") || at + 1 >= w->size()) return std::nullopt;
-    const std::string& kind = (*w)[at];
-    const std::string& value = (*w)[at + 1];
-    if ((kind != "cp" && kind != "mate") || !is_digits(value.starts_with('-') ? value.substr(1) : value)) {
-        return std::nullopt;
-    }
-    at += 2;
-    info.score = kind + " " + value;
-    if (key("lowerbound")) info.score += " lowerbound";
-    else if (key("upperbound")) info.score += " upperbound";
-    const auto hashfull = number("hashfull");
-    const auto nps = number("nps");
-    const auto tbhits = number("tbhits");
-    if (!hashfull || !nps || !tbhits) return std::nullopt;
-    info.hashfull = static_cast<unsigned>(*hashfull);
-    info.nps = *nps;
-    if (at < w->size()) {
-        if (!key("pv") || at == w->size() || !std::all_of(w->begin() + static_cast<std::ptrdiff_t>(at), w->end(), is_move)) {
-            return std::nullopt;
-        }
-        info.pv.assign(w->begin() + static_cast<std::ptrdiff_t>(at), w->end());
-    }
-    return info;
-}
+using quillmere_test::expect_clean_quit;
+using quillmere_test::expect_quiet;
+using quillmere_test::parse_info;
+using quillmere_test::playable;
+using quillmere_test::read_search;
+using quillmere_test::Search;
 
 // A score's text form: a sign, then pawns with two decimals or "M" and the
 // moves to mate.
@@ -140,45 +76,6 @@ std::string joined(const std::vector<std::string>& words) {
     std::string text;
     for (const auto& w : words) text += " " + w;
     return text;
-}
-
-// One search's output: its info lines, the final one last, and the move of
-// its bestmove line (empty when none came).
-struct Search {
-    std::vector<Info> infos;
-    std::string bestmove;
-
-    // The final info line; an empty one when there was none (already a
-    // failure where the lines were read).
-    const Info& last() const {
-        static const Info none;
-        return infos.empty() ? none : infos.back();
-    }
-};
-
-// Reads standard output up to the next bestmove; every line before it must
-// be an info line.
-Search read_search(EngineProcess& engine, EngineProcess::Duration timeout = 20s) {
-    Search search;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        const auto left = std::chrono::duration_cast<EngineProcess::Duration>(deadline - std::chrono::steady_clock::now());
-        const auto line = engine.read_line(std::max(left, EngineProcess::Duration{0}));
-        if (!line) {
-            ADD_FAILURE() << "no bestmove within " << timeout.count() << " ms";
-            return search;
-        }
-        if (line->starts_with("bestmove ")) {
-            search.bestmove = line->substr(9);
-            if (search.infos.empty()) ADD_FAILURE() << "no info line before " << *line;
-            return search;
-        }
-        if (const auto info = parse_info(*line)) {
-            search.infos.push_back(*info);
-        } else {
-            ADD_FAILURE() << "not a search info line: " << *line;
-        }
-    }
 }
 
 // Everything written up to the answer to isready: the lines of one search
@@ -215,25 +112,6 @@ Replies replies_until_ready(EngineProcess& engine) {
     }
     if (replies.search.bestmove.empty()) ADD_FAILURE() << "no bestmove before readyok";
     return replies;
-}
-
-// Nothing is written before the answer to isready.
-void expect_quiet(EngineProcess& engine) {
-    engine.send("isready");
-    EXPECT_EQ(engine.read_until("readyok"), std::vector<std::string>{"readyok"});
-}
-
-// Whether the moves can be played one after the other from the board.
-bool playable(Board board, const std::vector<std::string>& moves) {
-    return std::all_of(moves.begin(), moves.end(), [&](const std::string& m) { return bool(board.push_uci(m)); });
-}
-
-// The engine quits with status 0 and has written nothing more on standard
-// error (no diagnostics, no sanitizer report).
-void expect_clean_quit(EngineProcess& engine) {
-    engine.send("quit");
-    EXPECT_EQ(engine.wait(), 0);
-    EXPECT_EQ(engine.read_all_errors(), "");
 }
 
 // Sends the go command and then `then` (one or more lines): in the same
@@ -421,7 +299,7 @@ TEST(ThreadedSearchCommands, MateEndsTheDeepeningEarly) {
         const Search search = read_search(engine);
         ASSERT_FALSE(search.bestmove.empty());
         EXPECT_EQ(search.bestmove, c.bestmove);
-        EXPECT_EQ(search.last().score, c.score);
+        EXPECT_EQ(search.last().score.text(), c.score);
         EXPECT_LT(search.last().depth, 20u);  // ended by the mate, not by the depth limit
     }
     expect_clean_quit(engine);
@@ -444,7 +322,7 @@ TEST(ThreadedSearchCommands, RootWithoutLegalMovesAnswersTheNullMove) {
         const Search search = read_search(engine);
         EXPECT_EQ(search.bestmove, "0000");
         for (const Info& info : search.infos) {
-            EXPECT_EQ(info.score, c.score);
+            EXPECT_EQ(info.score.text(), c.score);
             EXPECT_TRUE(info.pv.empty());
         }
         EXPECT_EQ(engine.read_error_line(), FALLBACK_MESSAGE);
@@ -488,15 +366,14 @@ TEST(ThreadedSearchCommands, PositionsWithoutMatingMaterialAreDraws) {
         engine.send(position.command());
         engine.send("go depth 8");
         const Search search = read_search(engine);
-        for (const Info& info : search.infos) EXPECT_EQ(info.score, "cp 0");
+        for (const Info& info : search.infos) EXPECT_EQ(info.score.text(), "cp 0");
     }
     // Before the trade, rook and bishop against rook keeps winning chances.
     engine.send("position fen R7/8/8/8/8/r7/1k6/4K2B w - - 0 1");
     engine.send("go depth 8");
     const Search search = read_search(engine);
     EXPECT_NE(search.bestmove, "a8a3");
-    EXPECT_TRUE(search.last().score.starts_with("cp ") && std::stoi(search.last().score.substr(3)) > 0)
-        << search.last().score;
+    EXPECT_TRUE(!search.last().score.mate && search.last().score.value > 0) << search.last().score.text();
     expect_clean_quit(engine);
 }
 
