@@ -38,19 +38,6 @@ struct Position {
     Board board() const { return quillmere_test::setup(fen, moves); }
 };
 
-// The blank-separated words of a line; none when a word is empty (blanks
-// doubled, leading or trailing).
-std::optional<std::vector<std::string>> words_of(std::string_view line) {
-    std::vector<std::string> words;
-    while (true) {
-        const auto blank = line.find(' ');
-        words.emplace_back(line.substr(0, blank));
-        if (words.back().empty()) return std::nullopt;
-        if (blank == std::string_view::npos) return words;
-        line.remove_prefix(blank + 1);
-    }
-}
-
 using quillmere_test::Info;
 using quillmere_test::is_digits;
 using quillmere_test::is_move;
@@ -60,6 +47,7 @@ using quillmere_test::parse_info;
 using quillmere_test::playable;
 using quillmere_test::read_search;
 using quillmere_test::Search;
+using quillmere_test::words_of;
 
 // A score's text form: a sign, then pawns with two decimals or "M" and the
 // moves to mate.

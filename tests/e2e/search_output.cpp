@@ -9,12 +9,6 @@
 
 namespace quillmere_test {
 
-namespace {
-
-using quillmere_core::board::Board;
-
-// The blank-separated words of a line; none when a word is empty (blanks
-// doubled, leading or trailing).
 std::optional<std::vector<std::string>> words_of(std::string_view line) {
     std::vector<std::string> words;
     while (true) {
@@ -25,6 +19,10 @@ std::optional<std::vector<std::string>> words_of(std::string_view line) {
         line.remove_prefix(blank + 1);
     }
 }
+
+namespace {
+
+using quillmere_core::board::Board;
 
 // Reads the words of a line in order.
 class WordReader {

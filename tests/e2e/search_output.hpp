@@ -54,6 +54,10 @@ struct CurrMove {
     std::size_t infos_before = 0;  // iteration lines of the search before it
 };
 
+// The blank-separated words of a line; none when a word is empty (blanks
+// doubled, leading or trailing).
+[[nodiscard]] std::optional<std::vector<std::string>> words_of(std::string_view line);
+
 [[nodiscard]] std::optional<Info> parse_info(std::string_view line);
 [[nodiscard]] std::optional<CurrMove> parse_currmove(std::string_view line);
 

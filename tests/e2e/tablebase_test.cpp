@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine_process.hpp"
+#include "stockfish_tables.hpp"
 #include "search_output.hpp"
 #include "test_support.hpp"
 
@@ -31,7 +32,7 @@ const std::string TABLES = QUILLMERE_SYZYGY_TEST_DIR;
 #else
 const std::string TABLES;
 #endif
-constexpr const char* STOCKFISH = "/usr/games/stockfish";
+using quillmere_test::STOCKFISH;
 
 // Skips the test unless the engine was built with Fathom and the 4-piece
 // tables are made for the tests.
@@ -49,12 +50,7 @@ constexpr const char* STOCKFISH = "/usr/games/stockfish";
     } while (false)
 
 // A position's value for the side to move, as both engines report it.
-enum class Result { Loss, BlessedLoss, Draw, CursedWin, Win };
-
-void PrintTo(Result r, std::ostream* out) {
-    constexpr const char* NAMES[] = {"loss", "blessed loss", "draw", "cursed win", "win"};
-    *out << NAMES[static_cast<int>(r)];
-}
+using Result = quillmere_test::TableResult;
 
 // Quillmere's score: tablebase wins and losses sit just below the mates
 // (999,000 centipawns and more), a draw is 0.
@@ -65,50 +61,6 @@ std::optional<Result> quillmere_class(const InfoScore& score) {
     if (score.value == 0) return Result::Draw;
     return std::nullopt;  // not a table's result
 }
-
-// Stockfish's: a tablebase win scores thousands of centipawns, a cursed win
-// a few, a draw 0.
-std::optional<Result> stockfish_class(const std::string& info) {
-    const auto at = info.find(" score ");
-    if (at == std::string::npos) return std::nullopt;
-    std::istringstream words(info.substr(at + 7));
-    std::string kind;
-    int value = 0;
-    words >> kind >> value;
-    if (kind == "mate") return value > 0 ? Result::Win : Result::Loss;
-    if (value >= 5000) return Result::Win;
-    if (value <= -5000) return Result::Loss;
-    if (value > 0) return Result::CursedWin;
-    if (value < 0) return Result::BlessedLoss;
-    return Result::Draw;
-}
-
-// Debian's stockfish with the same tables, asked at depth 1, where its root
-// probe decides.
-class Stockfish {
-public:
-    Stockfish() : process_(STOCKFISH) {
-        process_.send("uci");
-        process_.read_until("uciok");
-        process_.send("setoption name SyzygyPath value " + TABLES);
-        process_.sync();
-    }
-    // The root's result, or that of one move.
-    std::optional<Result> ask(const std::string& fen, const std::string& move = "") {
-        process_.send("position fen " + fen);
-        process_.send("go depth 1" + (move.empty() ? "" : " searchmoves " + move));
-        std::string info;
-        while (const auto line = process_.read_line()) {
-            if (line->starts_with("info depth")) info = *line;
-            if (line->starts_with("bestmove ")) return stockfish_class(info);
-        }
-        ADD_FAILURE() << "stockfish gave no bestmove for " << fen;
-        return std::nullopt;
-    }
-
-private:
-    EngineProcess process_;
-};
 
 // Quillmere with the 4-piece tables loaded.
 void load_tables(EngineProcess& engine, const std::string& path = TABLES) {
@@ -304,13 +256,13 @@ Result reported(Result r, bool rule50) {
 // lines of the table's positions ask for a line of play that is not within
 // the tables and for search moves.
 void expect_moves_keep_the_results(EngineProcess& engine, const std::string& go) {
-    Stockfish stockfish;
+    quillmere_test::StockfishTables stockfish(TABLES);
     for (const Position& p : POSITIONS) {
         SCOPED_TRACE(std::string(p.note) + " / " + go);
-        ASSERT_EQ(stockfish.ask(p.fen), p.expected) << "stockfish disagrees with the expected result";
+        ASSERT_EQ(stockfish.ask(p.fen).first, p.expected) << "stockfish disagrees with the expected result";
         const Search result = search(engine, p.fen, go);
         expect_legal_answer(result, p.fen);
-        EXPECT_EQ(stockfish.ask(p.fen, result.bestmove), p.expected) << result.bestmove;
+        EXPECT_EQ(stockfish.ask(p.fen, result.bestmove).first, p.expected) << result.bestmove;
         EXPECT_EQ(quillmere_class(result.last().score), reported(p.expected, true)) << result.last().score.text();
         EXPECT_GE(result.last().tbhits, 1u);
         for (const Info& info : result.infos) {

@@ -20,6 +20,7 @@
 
 #include "endgame_positions.hpp"
 #include "engine_process.hpp"
+#include "stockfish_tables.hpp"
 #include "tablebase.hpp"
 #include "test_support.hpp"
 
@@ -35,7 +36,7 @@ using quillmere_test::setup;
 namespace tb = quillmere_engine::tablebase;
 using tb::Wdl;
 
-constexpr const char* STOCKFISH = "/usr/games/stockfish";
+using quillmere_test::STOCKFISH;
 
 #ifdef QUILLMERE_SYZYGY_TEST_DIR
 const std::string TABLES = QUILLMERE_SYZYGY_TEST_DIR;
@@ -236,54 +237,11 @@ TEST(Tablebase, ScoresSitJustBelowMatesAndShowTheDistance) {
     EXPECT_FALSE(tb::is_tablebase_score(Score(100'000)));
 }
 
-// The result class stockfish shows for the side to move: a tablebase win
-// scores thousands of centipawns, a cursed win a few, a draw 0.
-std::optional<Wdl> stockfish_class(const std::string& info) {
-    const auto at = info.find(" score ");
-    if (at == std::string::npos) return std::nullopt;
-    std::istringstream words(info.substr(at + 7));
-    std::string kind;
-    int value = 0;
-    words >> kind >> value;
-    if (kind == "mate") return value > 0 ? Wdl::Win : Wdl::Loss;
-    if (value >= 5000) return Wdl::Win;
-    if (value <= -5000) return Wdl::Loss;
-    if (value > 0) return Wdl::CursedWin;
-    if (value < 0) return Wdl::BlessedLoss;
-    return Wdl::Draw;
+// The module's result for stockfish's.
+std::optional<Wdl> wdl_of(std::optional<quillmere_test::TableResult> result) {
+    if (!result) return std::nullopt;
+    return static_cast<Wdl>(static_cast<int>(*result) - 2);
 }
-
-// Debian's stockfish with the same tables, asked at depth 1 (where its root
-// ranking decides).
-class Stockfish {
-public:
-    Stockfish() : process_(STOCKFISH) {
-        process_.send("uci");
-        process_.read_until("uciok");
-        process_.send("setoption name SyzygyPath value " + TABLES);
-        process_.sync();
-    }
-    // The last info line's class and the best move, limited to `move` if given.
-    std::pair<std::optional<Wdl>, std::string> ask(const std::string& fen, const std::string& move = "") {
-        process_.send("position fen " + fen);
-        process_.send("go depth 1" + (move.empty() ? "" : " searchmoves " + move));
-        std::string info;
-        while (const auto line = process_.read_line()) {
-            if (line->rfind("info depth", 0) == 0) info = *line;
-            if (line->rfind("bestmove ", 0) == 0) {
-                std::istringstream words(*line);
-                std::string word, best;
-                words >> word >> best;
-                return {stockfish_class(info), best};
-            }
-        }
-        ADD_FAILURE() << "stockfish gave no bestmove for " << fen;
-        return {std::nullopt, ""};
-    }
-
-private:
-    EngineProcess process_;
-};
 
 struct Position {
     const char* note;
@@ -401,19 +359,20 @@ TEST(Tablebase, RootResultsAgreeWithStockfish) {
     REQUIRE_TABLES();
     if (access(STOCKFISH, X_OK) != 0) GTEST_SKIP() << "Debian's stockfish is not installed";
     tb::load(TABLES);
-    Stockfish stockfish;
+    quillmere_test::StockfishTables stockfish(TABLES);
     for (const Position& p : POSITIONS) {
         SCOPED_TRACE(p.note);
         const auto root = tb::probe_root(parse_fen_or_die(p.fen), true);
         ASSERT_TRUE(root);
-        const auto [result, best] = stockfish.ask(p.fen);
+        const auto [table_result, best] = stockfish.ask(p.fen);
+        const auto result = wdl_of(table_result);
         EXPECT_EQ(result, root->wdl);
         const auto chosen = std::find_if(root->moves.begin(), root->moves.end(),
                                          [&, best = best](const auto& m) { return uci(m.move) == best; });
         ASSERT_NE(chosen, root->moves.end()) << best;
         EXPECT_TRUE(root->keeps_best_result(*chosen)) << best;
         for (const tb::RootMove& m : root->moves) {
-            EXPECT_EQ(stockfish.ask(p.fen, uci(m.move)).first, m.wdl) << uci(m.move);
+            EXPECT_EQ(wdl_of(stockfish.ask(p.fen, uci(m.move)).first), m.wdl) << uci(m.move);
         }
     }
 }
