@@ -265,8 +265,11 @@ private:
     }
 
     void handle(const UCIMessage::SetOption& message) {
-        const std::string& name = message.name;
-        if (name == HASH_OPTION.name) {
+        // The protocol reads option names in any case ("MultiPv", as Scid
+        // writes it); `Hash` alone keeps its exact spelling, as it always
+        // had.
+        const OptionName name{message.name};
+        if (message.name == HASH_OPTION.name) {
             if (const auto megabytes = read_spin(HASH_OPTION, message.value)) {
                 if (const auto error = engine_.set_tt_size(*megabytes)) {
                     write_error_line(error->text());

@@ -4,6 +4,7 @@
 // reading of the values `setoption` gives them, with the error lines for
 // values that do not read.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -55,6 +56,20 @@ struct LoopOptions {
     // How searches use the tablebases (the tables themselves live in the
     // engine).
     quillmere_engine::TablebaseLimits tablebase;
+};
+
+// The name a `setoption` gives, compared with an option's name without
+// regard to case, as the protocol reads names.
+struct OptionName {
+    std::string_view text;
+
+    [[nodiscard]] friend bool operator==(OptionName given, std::string_view name) {
+        return given.text.size() == name.size() &&
+               std::equal(name.begin(), name.end(), given.text.begin(), [](char a, char b) {
+                   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+                   return lower(a) == lower(b);
+               });
+    }
 };
 
 // The declarations, in the order of the `uci` answer.

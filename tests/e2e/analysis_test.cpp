@@ -110,9 +110,11 @@ TEST(ThreadedAnalysis, MultiPVBeyondTheMovesAvailableGivesALinePerMove) {
         std::string_view fen;
         unsigned multipv;
         const char* searchmoves;  // empty: all legal moves
+        const char* name = "MultiPV";  // as the GUI writes it: the protocol reads names in any case
     };
     const Case cases[] = {
         {"7k/8/8/8/8/8/8/R6K w - - 0 1", 30, ""},   // 16 moves
+        {"7k/8/8/8/8/8/8/R6K w - - 0 1", 3, "", "MultiPv"},  // Scid's spelling
         {"k7/8/1K6/8/8/8/8/7R b - - 0 1", 4, ""},   // one move
         {START_FEN, 256, ""},                        // the largest value
         {START_FEN, 5, "e2e4 d2d4 e2e5"},            // two of the moves, one not legal
@@ -129,7 +131,7 @@ TEST(ThreadedAnalysis, MultiPVBeyondTheMovesAvailableGivesALinePerMove) {
             }
             moves = kept;
         }
-        engine.send("setoption name MultiPV value " + std::to_string(c.multipv));
+        engine.send(std::string("setoption name ") + c.name + " value " + std::to_string(c.multipv));
         engine.send(position_command(c.fen));
         engine.send(std::string("go depth 3") + (*c.searchmoves ? " searchmoves " : "") + c.searchmoves);
         const Search search = read_search(engine);
