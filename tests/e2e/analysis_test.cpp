@@ -114,7 +114,7 @@ TEST(ThreadedAnalysis, MultiPVBeyondTheMovesAvailableGivesALinePerMove) {
     };
     const Case cases[] = {
         {"7k/8/8/8/8/8/8/R6K w - - 0 1", 30, ""},   // 16 moves
-        {"7k/8/8/8/8/8/8/R6K w - - 0 1", 3, "", "MultiPv"},  // Scid's spelling
+        {"7k/8/8/8/8/8/8/R6K w - - 0 1", 20, "", "MultiPv"},  // as Scid spells it
         {"k7/8/1K6/8/8/8/8/7R b - - 0 1", 4, ""},   // one move
         {START_FEN, 256, ""},                        // the largest value
         {START_FEN, 5, "e2e4 d2d4 e2e5"},            // two of the moves, one not legal
