@@ -32,7 +32,7 @@
 # usage, 77 when the fastchess source is absent.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-fastchess_dir=$root/../shared/tools/fastchess
+. "$root/tools/match-setup.sh"
 
 usage() {
   sed -n '4,27p' "$0" | sed 's/^# \{0,1\}//' >&2
@@ -58,29 +58,9 @@ opponent=$1 tc=$2
 [[ $concurrency =~ ^[1-9][0-9]*$ ]] || usage
 [ -f "$book" ] || { echo "no book $book" >&2; exit 2; }
 
-if [ ! -f "$fastchess_dir/fastchess-src.tar.gz" ]; then
-  echo "SKIP: the fastchess source is absent ($fastchess_dir/fastchess-src.tar.gz)" >&2
-  exit 77
-fi
-fastchess=$("$fastchess_dir/build.sh")
-
-if [ -z "$engine" ]; then
-  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
-  cmake --build "$root/build" --target quillmere >&2
-  engine=$root/build/quillmere
-fi
-engine=$(realpath "$engine")
-case $opponent in
-  */*) opponent_cmd=$(realpath "$opponent") ;;
-  *) opponent_cmd=$(PATH=/usr/games:$PATH command -v "$opponent") ||
-       { echo "no engine called $opponent" >&2; exit 2; } ;;
-esac
-opponent_name=$(basename "$opponent_cmd" | tr -c 'A-Za-z0-9_.\n-' _)
-
-# One search thread for the opponent, under whichever name it gives the option.
-threads=$(printf 'uci\nquit\n' | timeout 10 "$opponent_cmd" 2>/dev/null |
-  sed -n 's/^option name \(Threads\|Number of Threads\) type.*/\1/p' | head -1) || true
-[ -n "$threads" ] && opponent_options=("option.$threads=1" "${opponent_options[@]}")
+find_fastchess
+find_engine
+find_opponent "$opponent"
 
 out=${out:-$root/build/matches/endgames-$opponent_name-$(date +%Y%m%d-%H%M%S)}
 rm -rf "$out"

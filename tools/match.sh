@@ -33,7 +33,7 @@
 # 2 on bad usage; 77 when the fastchess source is absent.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-fastchess_dir=$root/../shared/tools/fastchess
+. "$root/tools/match-setup.sh"
 
 usage() {
   sed -n '4,25p' "$0" | sed 's/^# \{0,1\}//' >&2
@@ -60,32 +60,9 @@ done
 opponent=$1 games=$2 tc=$3
 [[ $games =~ ^[1-9][0-9]*$ && $concurrency =~ ^[1-9][0-9]*$ ]] || usage
 
-if [ ! -f "$fastchess_dir/fastchess-src.tar.gz" ]; then
-  echo "SKIP: the fastchess source is absent ($fastchess_dir/fastchess-src.tar.gz)" >&2
-  exit 77
-fi
-fastchess=$("$fastchess_dir/build.sh")
-
-if [ -z "$engine" ]; then
-  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
-  cmake --build "$root/build" --target quillmere >&2
-  engine=$root/build/quillmere
-fi
-engine=$(realpath "$engine")
-
-case $opponent in
-  self) opponent_cmd=$engine ;;
-  */*) opponent_cmd=$(realpath "$opponent") ;;
-  *) opponent_cmd=$(PATH=/usr/games:$PATH command -v "$opponent") ||
-       { echo "no engine called $opponent" >&2; exit 2; } ;;
-esac
-opponent_name=$(basename "$opponent_cmd" | tr -c 'A-Za-z0-9_.\n-' _)
-[ "$opponent_name" = quillmere ] && opponent_name=quillmere-2
-
-# One search thread for the opponent, under whichever name it gives the option.
-threads=$(printf 'uci\nquit\n' | timeout 10 "$opponent_cmd" 2>/dev/null |
-  sed -n 's/^option name \(Threads\|Number of Threads\) type.*/\1/p' | head -1) || true
-[ -n "$threads" ] && opponent_options=("option.$threads=1" "${opponent_options[@]}")
+find_fastchess
+find_engine
+find_opponent "$opponent"
 # The hash first, so that an option given for an engine comes later and wins.
 opponent_options=(option.Hash=32 "${opponent_options[@]}")
 our_options=(option.Hash=32 "${our_options[@]}")
@@ -118,7 +95,7 @@ set +e
   -engine cmd="$opponent_cmd" name="$opponent_name" "${opponent_options[@]}" \
   -each tc="$tc" proto=uci \
   -rounds "$rounds" -repeat -concurrency "$concurrency" \
-  -openings file="$fastchess_dir/openings.epd" format=epd order=random \
+  -openings file="$fastchess_openings" format=epd order=random \
   -pgnout file=games.pgn timeleft=true -log file=fastchess.log level=warn engine=true realtime=false \
   -ping-ms 5000 -autosaveinterval 0 "${variant_args[@]}") |
   tee "$out/fastchess.out" | awk '/^Finished game/ { print > "/dev/stderr"; fflush("/dev/stderr") }'
