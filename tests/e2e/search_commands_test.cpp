@@ -339,6 +339,57 @@ TEST(ThreadedSearchCommands, DrawnRootIsSearchedForAMove) {
     expect_clean_quit(engine);
 }
 
+// A printed line ends where the game would be over by the rules as a GUI
+// applies them: the third occurrence of a position (an en passant square no
+// pawn can take on does not make a position new) or the fifty-move rule.
+TEST(ThreadedSearchCommands, LinesEndWhereTheGameIsDrawn) {
+    const Position cases[] = {
+        // Black's king and White's queen shuffle; the position after
+        // ...g7-g5 comes again without its en passant square.
+        {"rnb1kbnr/ppq1pppp/3p4/2p5/8/P1N1PP2/1PPP2PP/R1BQKBNR w KQkq - 1 5",
+         "b2b4 g8f6 g1e2 e7e6 b4c5 c7c5 e2g3 d6d5 f1d3 h7h5 g3e2 h5h4 c1b2 a7a6 h2h3 e6e5 a3a4 b8c6 e1g1 c5a5 "
+         "g1h1 c8e6 d1c1 e8c8 a1b1 a5c7 b2a3 f8a3 c1a3 c6a5 b1b4 a5c4 d3c4 d5c4 f1b1 d8d2 b4b7 c7b7 b1b7 c8b7 "
+         "a3b4 b7a8 b4b6 e6c8 e3e4 c8b7 b6c7 f6h5 c7e5 f7f6 e5e7 d2c2 h1g1 h8b8 g1f2 b7c8 e7c5 h5g3 c5c7 g7g5 "
+         "c7c6 a8a7 c6c7 a7a8 c7c6 a8a7 c6c7"},
+        {"4k3/8/8/8/8/8/3r4/R3K3 w - - 97 80", ""},  // three plies to the fifty-move rule
+    };
+    // The position as the rules compare positions: the FEN without its en
+    // passant square and clocks.
+    const auto rule_key = [](const Board& board) {
+        const std::string fen = board.fen();
+        std::size_t end = 0;
+        for (int field = 0; field < 3; ++field) end = fen.find(' ', end) + 1;
+        return fen.substr(0, end);
+    };
+    EngineProcess engine(QUILLMERE_BINARY);
+    for (const auto& position : cases) {
+        SCOPED_TRACE(position.command());
+        engine.send(position.command());
+        engine.send("go depth 8");
+        const Search search = read_search(engine);
+        for (const Info& info : search.infos) {
+            Board board = position.board();
+            std::vector<std::string> seen;
+            for (Board back = board; ; back.pop_move()) {
+                seen.push_back(rule_key(back));
+                if (back.history.empty()) break;
+            }
+            for (std::size_t i = 0; i < info.pv.size(); ++i) {
+                ASSERT_TRUE(board.push_uci(info.pv[i])) << info.pv[i];
+                const auto key = rule_key(board);
+                const bool threefold = std::count(seen.begin(), seen.end(), key) >= 2;
+                seen.push_back(key);
+                if (threefold || board.halfmove_clock >= 100) {
+                    EXPECT_EQ(i + 1, info.pv.size()) << "the line goes on after " << info.pv[i] << ":"
+                                                     << joined(info.pv);
+                    break;
+                }
+            }
+        }
+    }
+    expect_clean_quit(engine);
+}
+
 // Where neither side has mating material the game is drawn, whatever the
 // material count says; trading into such a position throws a win away.
 TEST(ThreadedSearchCommands, PositionsWithoutMatingMaterialAreDraws) {
