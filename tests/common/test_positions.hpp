@@ -1,7 +1,8 @@
 #pragma once
 
-// Positions shared by the test suites: the engine's 50 benchmark positions,
-// and positions reached from them by seeded random legal playouts.
+// Positions shared by the test suites: a few named ones, the engine's 50
+// benchmark positions, and positions reached from them by seeded random
+// legal playouts.
 
 #include <array>
 #include <stdexcept>
@@ -16,6 +17,12 @@
 namespace quillmere_test {
 
 inline constexpr std::string_view START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// Positions the end-to-end suites search: a quiet middlegame, the castling-
+// and capture-rich "Kiwipete", and a back-rank mate in one (Ra8#).
+inline constexpr std::string_view MIDDLEGAME = "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10";
+inline constexpr std::string_view KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+inline constexpr std::string_view MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
 
 // The engine's benchmark positions.
 inline constexpr const auto& BENCH_FENS = quillmere_engine::bench::BENCH_POSITIONS;

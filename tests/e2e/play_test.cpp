@@ -22,10 +22,6 @@ using namespace quillmere_test;
 
 namespace {
 
-constexpr std::string_view MIDDLEGAME = "r1bq1rk1/pp2b1pp/n1pp1n2/3P1p2/2P1p3/2N1P2N/PP2BPPP/R1BQ1RK1 b - - 2 10";
-constexpr std::string_view KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-constexpr std::string_view MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // Ra8#
-
 // The counts of the perft tool.
 std::uint64_t tool_perft(unsigned depth, const std::string& fen) {
     EngineProcess tool(QUILLMERE_PERFT_BINARY, {std::to_string(depth), fen});
