@@ -49,6 +49,9 @@ public:
     // is then killed) when it does not exit in time. -signal for a signal.
     std::optional<int> wait(Duration timeout = DEFAULT_TIMEOUT);
 
+    // The process id, for looking the process up under /proc.
+    [[nodiscard]] int pid() const { return pid_; }
+
 private:
     struct Stream {
         int fd = -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -542,6 +543,46 @@ TEST(ThreadedSearchCommands, SecondGoWaitsForTheFirst) {
     EXPECT_EQ(first.last().depth, 7u);  // not cut short by the second go
     const Search second = read_search(engine);
     EXPECT_EQ(second.last().depth, 2u);
+    expect_quiet(engine);
+    expect_clean_quit(engine);
+}
+
+namespace {
+
+// The number of threads of a running process, from /proc.
+unsigned thread_count(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Threads:")) {
+            return static_cast<unsigned>(std::stoul(line.substr(8)));
+        }
+    }
+    ADD_FAILURE() << "no thread count for process " << pid;
+    return 0;
+}
+
+}  // namespace
+
+// Searches that wait behind a running one take no thread of their own, and
+// each still answers, in order, once stop has ended them all.
+TEST(ThreadedSearchCommands, QueuedSearchesTakeNoThreadEach) {
+    constexpr int QUEUED = 1000;
+    EngineProcess engine(QUILLMERE_BINARY);
+    engine.send("go infinite");
+    engine.sync();
+    const unsigned running = thread_count(engine.pid());
+    std::string flood;
+    for (int n = 0; n < QUEUED; ++n) {
+        flood += "go depth 1\n";
+    }
+    engine.send_raw(flood);
+    engine.sync();
+    EXPECT_EQ(thread_count(engine.pid()), running);
+    engine.send("stop");
+    for (int n = 0; n <= QUEUED; ++n) {
+        const Search search = read_search(engine);
+        ASSERT_TRUE(playable(Board::starting_position(), {search.bestmove})) << "search " << n;
+    }
     expect_quiet(engine);
     expect_clean_quit(engine);
 }
