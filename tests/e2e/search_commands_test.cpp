@@ -268,6 +268,27 @@ TEST(ThreadedSearchCommands, UnlimitedSearchesRunUntilStop) {
     }
 }
 
+// A position whose first iteration alone is millions of nodes, nearly all of
+// them captures in quiescence: a spent clock and stop must still end the
+// search within its first poll, at depth 1 as at any other, with a legal
+// move.
+TEST(ThreadedSearchCommands, ClockAndStopHoldInTheFirstIteration) {
+    constexpr std::string_view CAPTURE_TREE = "k1q1q1q1/1Q1Q1Q1Q/q1q1q1q1/1Q1Q1Q1Q/q1q5/1Q6/8/7K b - - 0 1";
+    constexpr std::uint64_t FAR_BELOW_ONE_ITERATION = 100'000;
+    const Position position{CAPTURE_TREE, ""};
+    for (const char* go : {"go movetime 1", "go wtime 1 btime 1", "go infinite\nstop"}) {
+        SCOPED_TRACE(go);
+        EngineProcess engine(QUILLMERE_BINARY);
+        engine.send(position.command());
+        engine.send(go);
+        const Search search = read_search(engine);
+        EXPECT_LT(search.last().nodes, FAR_BELOW_ONE_ITERATION);
+        EXPECT_TRUE(playable(position.board(), {search.bestmove})) << search.bestmove;
+        expect_quiet(engine);
+        expect_clean_quit(engine);
+    }
+}
+
 TEST(ThreadedSearchCommands, MateEndsTheDeepeningEarly) {
     struct Case {
         const char* fen;
