@@ -197,6 +197,26 @@ TEST(TranspositionTable, ClearEmptiesEverySlot) {
     }
 }
 
+// A table this large is cleared by one thread per core, each taking a
+// share; slots written over the whole index range, the very last one
+// included, must all be gone after the clear.
+TEST(TranspositionTable, ClearingALargeTableInSharesEmptiesEverySlot) {
+    TranspositionTable tt(129);  // not a multiple of any share size
+    std::vector<ZobristHash> written;
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        written.push_back(hash_of(n + 1, n << 24 | 0xFFFFFF));
+    }
+    for (const ZobristHash hash : written) {
+        tt.set(hash, entry_with(Score(1)));
+    }
+    ASSERT_TRUE(tt.get(written.back()));
+    tt.clear();
+    EXPECT_EQ(tt.occupancy(), 0u);
+    for (const ZobristHash hash : written) {
+        EXPECT_EQ(tt.get(hash), std::nullopt) << hash.value;
+    }
+}
+
 TEST(TranspositionTable, ResizeReplacesTheTable) {
     TranspositionTable tt(1);
     fill(tt);
