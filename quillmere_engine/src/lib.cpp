@@ -17,11 +17,7 @@ bool waits_for_stop(const SearchLimits& limits, const SearchResult& result) {
     if (!limits.unlimited()) {
         return false;
     }
-    if (limits.mate) {
-        const auto mate_in = result.info.score.as_mate_in();
-        return !(mate_in && *mate_in > 0 && static_cast<std::uint32_t>(*mate_in) <= *limits.mate);
-    }
-    return true;
+    return !limits.mate || !limits.mate_proven(result.info.score);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/move_repr.hpp"
+#include "score.hpp"
 
 namespace quillmere_engine {
 
@@ -89,6 +90,12 @@ struct SearchLimits {
     [[nodiscard]] bool unlimited() const {
         return std::holds_alternative<TimeLimit::Infinite>(time_limit.value) && max_nodes == NO_NODE_LIMIT &&
                max_depth == NO_DEPTH_LIMIT;
+    }
+
+    // Whether the score proves the mate that `mate` asks for.
+    [[nodiscard]] bool mate_proven(Score score) const {
+        const auto mate_in = score.as_mate_in();
+        return mate && mate_in && *mate_in > 0 && static_cast<std::uint32_t>(*mate_in) <= *mate;
     }
 
     friend bool operator==(const SearchLimits&, const SearchLimits&) = default;

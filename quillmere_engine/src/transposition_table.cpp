@@ -119,7 +119,8 @@ std::size_t TranspositionTable::slot_count(std::size_t megabytes) {
 
 TranspositionTable::TranspositionTable(std::size_t megabytes, Allocator allocate) : allocate_(allocate) {
     if (resize(megabytes)) {
-        quillmere_core::util::fatal("memory allocation of " + std::to_string(megabytes) + " MB for the hash table failed");
+        quillmere_core::util::fatal("memory allocation of " + std::to_string(megabytes) +
+                                    " MB for the hash table failed");
     }
 }
 
@@ -144,11 +145,13 @@ std::uint64_t TranspositionTable::occupancy() const {
 
 std::optional<TableAllocationError> TranspositionTable::resize(std::size_t megabytes) {
     const std::size_t count = slot_count(megabytes);
-    // Zero-filled memory from the system is handed out untouched, so even a
-    // large table costs one allocation, and a size the machine cannot back
-    // is refused here rather than failing later, in the middle of a game.
+    // The allocator hands out zeroed memory whose every page is already
+    // written, so the system backs the whole table now: a size the machine
+    // cannot back is refused (or shows) here, never later in a game. The
+    // old table is kept until the new one is ready.
     Slots fresh(count == 0 ? nullptr
-                           : static_cast<TranspositionEntryInternal*>(allocate_(count, sizeof(TranspositionEntryInternal))));
+                           : static_cast<TranspositionEntryInternal*>(
+                                 allocate_(count, sizeof(TranspositionEntryInternal))));
     if (!fresh) {
         return TableAllocationError{megabytes, megabytes_};
     }

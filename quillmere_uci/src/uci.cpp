@@ -71,11 +71,13 @@ SearchLimits limits_of(const UCIMessage::Go& go, const Board& board, const LoopO
                 } else if constexpr (std::is_same_v<T, UCITimeControl::TimeLeft>) {
                     const bool white = board.to_move == Color::White;
                     constexpr std::chrono::milliseconds none{0};
-                    const Duration remaining = to_duration((white ? control.white_time : control.black_time).value_or(none));
+                    const Duration remaining =
+                        to_duration((white ? control.white_time : control.black_time).value_or(none));
                     const Duration increment =
                         to_duration((white ? control.white_increment : control.black_increment).value_or(none));
                     if (control.moves_to_go) {
-                        limits.time_limit.value = TimeLimit::ClockWithMovesToGo{remaining, increment, *control.moves_to_go};
+                        limits.time_limit.value =
+                            TimeLimit::ClockWithMovesToGo{remaining, increment, *control.moves_to_go};
                     } else {
                         limits.time_limit.value = TimeLimit::Clock{remaining, increment};
                     }
@@ -252,8 +254,8 @@ private:
             divide(board_, *message.perft, options_.chess960, [this] { return queue_.stopped_since(stops_before_); });
             return;
         }
-        queue_.start_search(board_, limits_of(message, board_, options_), std::make_unique<UCIReporter>(options_.ponder, options_.chess960),
-                            stops_before_);
+        queue_.start_search(board_, limits_of(message, board_, options_),
+                            std::make_unique<UCIReporter>(options_.ponder, options_.chess960), stops_before_);
     }
 
     void handle(const UCIMessage::PonderHit&) { engine_.ponderhit(); }

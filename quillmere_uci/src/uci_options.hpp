@@ -64,11 +64,10 @@ struct OptionName {
     std::string_view text;
 
     [[nodiscard]] friend bool operator==(OptionName given, std::string_view name) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
         return given.text.size() == name.size() &&
-               std::equal(name.begin(), name.end(), given.text.begin(), [](char a, char b) {
-                   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-                   return lower(a) == lower(b);
-               });
+               std::equal(name.begin(), name.end(), given.text.begin(),
+                          [&](char a, char b) { return lower(a) == lower(b); });
     }
 };
 

@@ -109,7 +109,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
             if (entry->flag == TranspositionFlag::Exact ||
                 (entry->flag == TranspositionFlag::Lowerbound && stored >= beta) ||
                 (entry->flag == TranspositionFlag::Upperbound && stored <= alpha)) {
-                        return stored;
+                return stored;
             }
         }
     }
@@ -136,8 +136,9 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
                 if ((!win && !loss) || (win && tb_score >= beta) || (loss && tb_score <= alpha)) {
                     const auto stored_depth = static_cast<std::int16_t>(
                         std::min<std::int32_t>(node_depth + TABLEBASE_DEPTH_BONUS, MAX_ITERATIONS));
-                    const TranspositionEntry tb_entry{score_to_tt(tb_score, ply), OptionalMove(), stored_depth, tb_flag};
-                    tt.set(board.zobrist_hash, tb_entry, writer_);
+                    tt.set(board.zobrist_hash,
+                           TranspositionEntry{score_to_tt(tb_score, ply), OptionalMove(), stored_depth, tb_flag},
+                           writer_);
                     return tb_score;
                 }
                 if constexpr (!NON_PV) {

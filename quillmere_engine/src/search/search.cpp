@@ -329,9 +329,7 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
         const auto plies = score.as_mate_in_plies();
         const bool mate_settled = first.move && plies && std::abs(*plies) <= d;
         time_manager.effort_factor = best_move ? root_effort(best_move.move()) : 0.0;
-        const auto mate_in = first.score.as_mate_in();
-        const bool mate_found = limits_.mate && mate_in && *mate_in > 0 && static_cast<std::uint32_t>(*mate_in) <= *limits_.mate;
-        const bool last = mate_settled || check_soft_bound(d) || mate_found;
+        const bool last = mate_settled || check_soft_bound(d) || limits_.mate_proven(first.score);
         // With one line the final record shows the last iteration; with
         // several, each iteration shows all of its lines.
         if (several || !last) {
