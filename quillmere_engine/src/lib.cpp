@@ -142,8 +142,9 @@ SearchResult Engine::run_search(Board& board, const SearchLimits& given_limits, 
     }
 
     // The helpers search the same root moves, one line each, until the main
-    // search is done.
+    // search is done or they reach its depth limit.
     SearchLimits helper_limits;
+    helper_limits.max_depth = limits.max_depth;
     helper_limits.search_moves = limits.search_moves;
     helper_limits.tablebase = limits.tablebase;
     std::vector<Board> boards(helper_count, board);

@@ -95,6 +95,26 @@ TEST(ThreadedSearchThreads, NodeLimitCountsEveryThread) {
     }
 }
 
+// The depth limit holds on every thread: with many more threads than the
+// test machine may have cores, the helpers outpace a starved main search,
+// and still the final line is of the depth asked for.
+TEST(ThreadedSearchThreads, DepthLimitHoldsForEveryThread) {
+    EngineProcess engine(QUILLMERE_BINARY);
+    engine.send(threads_option(32));
+    for (const std::string_view fen : {START_FEN, MIDDLEGAME, KIWIPETE}) {
+        for (const unsigned depth : {1u, 6u}) {
+            SCOPED_TRACE(std::string(fen) + " / depth " + std::to_string(depth));
+            engine.send(position_command(fen));
+            engine.send("go depth " + std::to_string(depth));
+            const Search search = read_search(engine);
+            expect_consistent_answer(search, parse_fen_or_die(fen), false);
+            EXPECT_EQ(search.last().depth, std::max(depth, 2u));  // depth 1 is always followed by depth 2
+        }
+    }
+    expect_quiet(engine);
+    expect_clean_quit(engine);
+}
+
 // stop, ucinewgame, quit and the end of input end the search on every
 // thread: the bestmove comes (before the program ends, for the last two),
 // and the program exits with status 0.

@@ -370,7 +370,11 @@ void SearchContext::helper_search(std::uint32_t helper_index) {
     Score score(0);
     // Every other helper starts a ply deeper, so that the threads are
     // seldom on the same iteration and fill the table with different depths.
-    for (std::int32_t d = 1 + static_cast<std::int32_t>(helper_index % 2); d <= constants::MAX_ITERATIONS; ++d) {
+    // A depth limit holds for the helpers too (as for the main search, depth
+    // 1 is always followed by depth 2), so the line of a `go depth N` is of
+    // depth N however many threads search it.
+    const std::int32_t last_depth = std::clamp<std::int32_t>(limits_.max_depth, 2, constants::MAX_ITERATIONS);
+    for (std::int32_t d = 1 + static_cast<std::int32_t>(helper_index % 2); d <= last_depth; ++d) {
         depth = static_cast<std::uint16_t>(d);
         best_root_move = OptionalMove();
         const Score line_score = aspiration_search(score, static_cast<std::int16_t>(d));
