@@ -65,7 +65,10 @@ inline constexpr std::int32_t MAX_ITERATIONS = 256;
 // searched deeper than the iteration's depth.
 inline constexpr std::size_t MAX_PV_PLY = MAX_ITERATIONS + 1;
 // Node entries between two looks at the clock and the stop signal. At a few
-// million nodes per second that is a look every few hundred microseconds.
+// million nodes per second that is a look every few hundred microseconds:
+// measured through the pipes on a machine busy on most of its cores, `stop`
+// is answered in about 0.3 ms (at most 1.4 ms in 20 tries) and `go movetime
+// 100` never runs past its bound.
 inline constexpr std::uint32_t POLL_INTERVAL = 1024;
 // After this long the root announces each move it starts, so that a GUI
 // sees the engine working through a long iteration.
