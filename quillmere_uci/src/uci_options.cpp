@@ -12,8 +12,9 @@ namespace {
 
 using quillmere_core::util::write_error_line;
 
-UCIOptionConfig spin(const SpinSpec& spec) {
-    return UCIOptionConfig{UCIOptionConfig::Spin{std::string(spec.name), spec.default_value, spec.min, spec.max}};
+UCIOptionConfig spin(const SpinOption& option) {
+    return UCIOptionConfig{
+        UCIOptionConfig::Spin{std::string(option.name), option.default_value, option.min, option.max}};
 }
 
 // Decimal digits with an optional leading "+", fitting a machine word.
@@ -42,7 +43,7 @@ std::vector<UCIOptionConfig> option_declarations() {
     };
 }
 
-std::optional<std::uint64_t> read_spin(const SpinSpec& spec, const std::optional<std::string>& value) {
+std::optional<std::uint64_t> read_spin(const SpinOption& option, const std::optional<std::string>& value) {
     if (!value) {
         write_error_line("Could not parse None as usize");
         return std::nullopt;
@@ -52,9 +53,9 @@ std::optional<std::uint64_t> read_spin(const SpinSpec& spec, const std::optional
         write_error_line("Could not parse Some(" + quoted(*value) + ") as usize");
         return std::nullopt;
     }
-    if (*number < static_cast<std::uint64_t>(spec.min) || *number > static_cast<std::uint64_t>(spec.max)) {
-        write_error_line("Invalid value for " + std::string(spec.name) + ": " + std::to_string(*number) +
-                         " (min=" + std::to_string(spec.min) + ", max=" + std::to_string(spec.max) + ")");
+    if (*number < static_cast<std::uint64_t>(option.min) || *number > static_cast<std::uint64_t>(option.max)) {
+        write_error_line("Invalid value for " + std::string(option.name) + ": " + std::to_string(*number) +
+                         " (min=" + std::to_string(option.min) + ", max=" + std::to_string(option.max) + ")");
         return std::nullopt;
     }
     return number;

@@ -18,17 +18,17 @@
 namespace quillmere_uci {
 
 // A numeric option: its name, default and range.
-struct SpinSpec {
+struct SpinOption {
     std::string_view name;
     std::int64_t default_value;
     std::int64_t min;
     std::int64_t max;
 };
 
-inline constexpr SpinSpec HASH_OPTION{"Hash", 32, 1, 131072};
-inline constexpr SpinSpec THREADS_OPTION{"Threads", 1, 1, 1024};
-inline constexpr SpinSpec MULTIPV_OPTION{"MultiPV", 1, 1, 256};
-inline constexpr SpinSpec MOVE_OVERHEAD_OPTION{"Move Overhead", 15, 0, 5000};
+inline constexpr SpinOption HASH_OPTION{"Hash", 32, 1, 131072};
+inline constexpr SpinOption THREADS_OPTION{"Threads", 1, 1, 1024};
+inline constexpr SpinOption MULTIPV_OPTION{"MultiPV", 1, 1, 256};
+inline constexpr SpinOption MOVE_OVERHEAD_OPTION{"Move Overhead", 15, 0, 5000};
 inline constexpr std::string_view PONDER_OPTION = "Ponder";
 inline constexpr std::string_view CLEAR_HASH_OPTION = "Clear Hash";
 inline constexpr std::string_view CHESS960_OPTION = "UCI_Chess960";
@@ -36,10 +36,10 @@ inline constexpr std::string_view CHESS960_OPTION = "UCI_Chess960";
 // (setting it loads them), the depth a node needs left to be probed, whether
 // the 50-move rule counts, and the most pieces a probed position may have.
 inline constexpr std::string_view SYZYGY_PATH_OPTION = "SyzygyPath";
-inline constexpr SpinSpec SYZYGY_PROBE_DEPTH_OPTION{
+inline constexpr SpinOption SYZYGY_PROBE_DEPTH_OPTION{
     "SyzygyProbeDepth", quillmere_engine::TablebaseLimits::DEFAULT_PROBE_DEPTH, 1, 100};
 inline constexpr std::string_view SYZYGY_50_MOVE_RULE_OPTION = "Syzygy50MoveRule";
-inline constexpr SpinSpec SYZYGY_PROBE_LIMIT_OPTION{
+inline constexpr SpinOption SYZYGY_PROBE_LIMIT_OPTION{
     "SyzygyProbeLimit", quillmere_engine::TablebaseLimits::DEFAULT_PROBE_LIMIT, 0, 7};
 
 // What the options set that the command loop keeps itself (the table size
@@ -78,7 +78,7 @@ struct OptionName {
 // "+", within the range. Otherwise none, after the error line on standard
 // error ("Could not parse None as usize", "Could not parse Some("12x") as
 // usize", "Invalid value for Hash: 0 (min=1, max=131072)").
-[[nodiscard]] std::optional<std::uint64_t> read_spin(const SpinSpec& spec, const std::optional<std::string>& value);
+[[nodiscard]] std::optional<std::uint64_t> read_spin(const SpinOption& option, const std::optional<std::string>& value);
 
 // The value of a true/false option: "true" or "false". Otherwise none, after
 // the error line ("Could not parse None as bool", "Could not parse
