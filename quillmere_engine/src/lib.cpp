@@ -14,10 +14,7 @@ namespace {
 // nothing but `stop` (or `ponderhit`) was to end it, and a mate it was asked
 // to find is not proven.
 bool waits_for_stop(const SearchLimits& limits, const SearchResult& result) {
-    if (!limits.unlimited()) {
-        return false;
-    }
-    return !limits.mate || !limits.mate_proven(result.info.score);
+    return limits.unlimited() && !limits.mate_proven(result.info.score);
 }
 
 }  // namespace
