@@ -27,7 +27,7 @@
 #include <variant>
 
 #include "board/board.hpp"
-#include "lib.hpp"
+#include "engine.hpp"
 #include "uci.hpp"
 #include "uci_message.hpp"
 #include "util/utf8.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "lib.hpp"
+#include "engine.hpp"
 #include "util/fatal.hpp"
 
 namespace quillmere_engine {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib.hpp"
+#include "engine.hpp"
 #include "test_positions.hpp"
 #include "test_support.hpp"
 

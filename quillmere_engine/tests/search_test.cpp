@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "evaluation/evaluation.hpp"
-#include "lib.hpp"
+#include "engine.hpp"
 #include "search/search.hpp"
 #include "test_positions.hpp"
 #include "test_support.hpp"

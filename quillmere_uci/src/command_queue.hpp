@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-#include "lib.hpp"
+#include "engine.hpp"
 #include "uci_message.hpp"
 
 namespace quillmere_uci {

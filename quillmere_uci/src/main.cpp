@@ -1,7 +1,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "lib.hpp"
+#include "engine.hpp"
 #include "uci.hpp"
 #include "util/fatal.hpp"
 #include "util/output.hpp"

@@ -3,7 +3,7 @@
 #include <istream>
 #include <memory>
 
-#include "lib.hpp"
+#include "engine.hpp"
 #include "search_result.hpp"
 
 namespace quillmere_uci {

@@ -135,7 +135,7 @@ private:
     // The operations that need the tables call this first: a search that
     // only `stop` can end is stopped, so that nothing waits forever; then it
     // waits until no search runs.
-    void quiesce();
+    void stop_unbounded_and_wait();
     // Empties the tables; no search runs.
     void clear();
 

@@ -1,4 +1,4 @@
-#include "lib.hpp"
+#include "engine.hpp"
 
 #include <algorithm>
 #include <string>
@@ -82,7 +82,7 @@ void Engine::wait_idle() {
     changed_.wait(lock, [this] { return queue_.empty(); });
 }
 
-void Engine::quiesce() {
+void Engine::stop_unbounded_and_wait() {
     {
         std::lock_guard lock(mutex_);
         for (const auto& job : queue_) {
@@ -218,7 +218,7 @@ std::optional<Score> Engine::rank_root_moves(const Board& board, SearchLimits& l
 }
 
 tablebase::LoadResult Engine::load_tablebases(std::string_view path) {
-    quiesce();
+    stop_unbounded_and_wait();
     return tablebase::load(path);
 }
 
@@ -229,7 +229,7 @@ void Engine::new_game() {
 }
 
 void Engine::clear_tables() {
-    quiesce();
+    stop_unbounded_and_wait();
     clear();
 }
 
@@ -240,22 +240,22 @@ void Engine::clear() {
 }
 
 std::optional<transposition_table::TableAllocationError> Engine::set_tt_size(std::size_t megabytes) {
-    quiesce();
+    stop_unbounded_and_wait();
     return persistent_.tt.resize(megabytes);
 }
 
 void Engine::set_threads(std::size_t threads) {
-    quiesce();
+    stop_unbounded_and_wait();
     helpers_.resize(std::clamp<std::size_t>(threads, 1, MAX_THREADS) - 1);
 }
 
 std::optional<TranspositionEntry> Engine::get_tt_entry(const Board& board) {
-    quiesce();
+    stop_unbounded_and_wait();
     return persistent_.tt.get(board.zobrist_hash);
 }
 
 std::vector<Move> Engine::get_pv(const Board& board) {
-    quiesce();
+    stop_unbounded_and_wait();
     Board copy = board;
     return persistent_.tt.extract_pv(copy);
 }
