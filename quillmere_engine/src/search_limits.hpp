@@ -49,16 +49,13 @@ struct TimeLimit {
 // How the search uses the Syzygy tables that are loaded (the options
 // SyzygyProbeDepth, Syzygy50MoveRule and SyzygyProbeLimit).
 struct TablebaseLimits {
-    static constexpr std::uint32_t DEFAULT_PROBE_DEPTH = 1;
-    static constexpr std::uint32_t DEFAULT_PROBE_LIMIT = 7;
-
     // Nodes below the root are probed with at least this much depth left.
-    std::uint32_t probe_depth = DEFAULT_PROBE_DEPTH;
+    std::uint32_t probe_depth = 1;
     // Cursed wins and blessed losses count as the draws the 50-move rule
     // makes them.
     bool rule50 = true;
     // Positions of more pieces than this are not probed (0: none is).
-    std::uint32_t probe_limit = DEFAULT_PROBE_LIMIT;
+    std::uint32_t probe_limit = 7;
 
     friend bool operator==(const TablebaseLimits&, const TablebaseLimits&) = default;
 };
@@ -66,7 +63,6 @@ struct TablebaseLimits {
 struct SearchLimits {
     static constexpr std::uint64_t NO_NODE_LIMIT = std::numeric_limits<std::uint64_t>::max();
     static constexpr std::int16_t NO_DEPTH_LIMIT = 32767;
-    static constexpr Duration DEFAULT_MOVE_OVERHEAD = std::chrono::milliseconds(15);
 
     TimeLimit time_limit{TimeLimit::Infinite{}};
     std::uint64_t max_nodes = NO_NODE_LIMIT;
@@ -81,7 +77,7 @@ struct SearchLimits {
     std::uint32_t multipv = 1;
     // Taken off both time bounds of every timed search: what it costs the
     // move to reach the GUI and the GUI to stop the clock.
-    Duration move_overhead = DEFAULT_MOVE_OVERHEAD;
+    Duration move_overhead = std::chrono::milliseconds(15);
     // The use of the tablebases.
     TablebaseLimits tablebase{};
 

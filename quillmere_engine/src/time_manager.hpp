@@ -32,9 +32,6 @@ class TimeManager {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // The default move overhead, which every timed search takes off both
-    // bounds for the time it takes the move to reach the GUI.
-    static constexpr Duration SAFETY_MARGIN = SearchLimits::DEFAULT_MOVE_OVERHEAD;
     // The first depth whose soft bound the effort factor scales.
     static constexpr std::int32_t EFFORT_MIN_DEPTH = 10;
 

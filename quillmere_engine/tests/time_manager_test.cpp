@@ -74,14 +74,14 @@ TEST(TimeManager, EveryClockKeepsAReserve) {
                 const TimeLimit limit = moves_to_go == 0 ? TimeLimit{TimeLimit::Clock{remaining, increment}}
                                                          : TimeLimit{MovesToGo{remaining, increment, moves_to_go}};
                 const TimeManager tm(SearchLimits{limit}, stop);
-                const Duration used = tm.hard_bound() + SearchLimits::DEFAULT_MOVE_OVERHEAD;
+                const Duration used = tm.hard_bound() + SearchLimits{}.move_overhead;
                 SCOPED_TRACE(testing::Message() << remaining.count() << " ns + " << increment.count() << " ns, "
                                                 << moves_to_go << " to go");
                 EXPECT_LE(tm.soft_bound(), tm.hard_bound());
-                if (remaining > SearchLimits::DEFAULT_MOVE_OVERHEAD) {
+                if (remaining > SearchLimits{}.move_overhead) {
                     EXPECT_LE(used * 5, remaining * 4);
                 }
-                if (remaining >= increment * 4 && remaining > SearchLimits::DEFAULT_MOVE_OVERHEAD) {
+                if (remaining >= increment * 4 && remaining > SearchLimits{}.move_overhead) {
                     EXPECT_LE(used + increment * 3, remaining);
                 }
             }

@@ -61,7 +61,7 @@ Duration to_duration(std::chrono::milliseconds ms) {
 // to move, the node, depth and mate limits, the root moves to search, and
 // what the options add.
 SearchLimits limits_of(const UCIMessage::Go& go, const Board& board, const LoopOptions& options) {
-    SearchLimits limits;
+    SearchLimits limits = options.search;
     if (go.time_control) {
         std::visit(
             [&](const auto& control) {
@@ -104,9 +104,6 @@ SearchLimits limits_of(const UCIMessage::Go& go, const Board& board, const LoopO
         }
     }
     limits.ponder = go.ponder;
-    limits.multipv = options.multipv;
-    limits.move_overhead = options.move_overhead;
-    limits.tablebase = options.tablebase;
     return limits;
 }
 
@@ -267,66 +264,8 @@ private:
     }
 
     void handle(const UCIMessage::SetOption& message) {
-        // The protocol reads option names in any case ("MultiPv", as Scid
-        // writes it); `Hash` alone keeps its exact spelling, as it always
-        // had.
-        const OptionName name{message.name};
-        if (message.name == HASH_OPTION.name) {
-            if (const auto megabytes = read_spin(HASH_OPTION, message.value)) {
-                if (const auto error = engine_.set_tt_size(*megabytes)) {
-                    write_error_line(error->text());
-                }
-            }
-        } else if (name == THREADS_OPTION.name) {
-            if (const auto threads = read_spin(THREADS_OPTION, message.value)) {
-                engine_.set_threads(*threads);
-            }
-        } else if (name == MULTIPV_OPTION.name) {
-            if (const auto lines = read_spin(MULTIPV_OPTION, message.value)) {
-                options_.multipv = static_cast<std::uint32_t>(*lines);
-            }
-        } else if (name == MOVE_OVERHEAD_OPTION.name) {
-            if (const auto ms = read_spin(MOVE_OVERHEAD_OPTION, message.value)) {
-                options_.move_overhead = std::chrono::milliseconds(*ms);
-            }
-        } else if (name == PONDER_OPTION) {
-            if (const auto on = read_check(message.value)) {
-                options_.ponder = *on;
-            }
-        } else if (name == CLEAR_HASH_OPTION) {
-            engine_.clear_tables();
-        } else if (name == CHESS960_OPTION) {
-            if (const auto on = read_check(message.value)) {
-                options_.chess960 = *on;
-            }
-        } else if (name == SYZYGY_PATH_OPTION) {
-            load_tablebases(message.value);
-        } else if (name == SYZYGY_PROBE_DEPTH_OPTION.name) {
-            if (const auto depth = read_spin(SYZYGY_PROBE_DEPTH_OPTION, message.value)) {
-                options_.tablebase.probe_depth = static_cast<std::uint32_t>(*depth);
-            }
-        } else if (name == SYZYGY_50_MOVE_RULE_OPTION) {
-            if (const auto on = read_check(message.value)) {
-                options_.tablebase.rule50 = *on;
-            }
-        } else if (name == SYZYGY_PROBE_LIMIT_OPTION.name) {
-            if (const auto pieces = read_spin(SYZYGY_PROBE_LIMIT_OPTION, message.value)) {
-                options_.tablebase.probe_limit = static_cast<std::uint32_t>(*pieces);
-            }
-        }
-    }
-
-    // Loads the tables of the folders in `value` (none: "" or "<empty>", as
-    // a GUI may send the default), replacing those loaded before. What went
-    // wrong goes to standard error, then the count of tables loaded to
-    // standard output.
-    void load_tablebases(const std::optional<std::string>& value) {
-        const std::string path = value && *value != "<empty>" ? *value : std::string();
-        const auto loaded = engine_.load_tablebases(path);
-        for (const std::string& error : loaded.errors) {
-            write_error_line(error);
-        }
-        write_line("info string Found " + std::to_string(loaded.tables) + " tablebases");
+        OptionTarget target{engine_, options_};
+        set_option(target, message.name, message.value);
     }
 
     void handle(const UCIMessage::TTEntry&) {

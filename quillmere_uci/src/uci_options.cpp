@@ -1,5 +1,6 @@
 #include "uci_options.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "parsing/utils.hpp"
@@ -11,11 +12,63 @@ namespace quillmere_uci {
 namespace {
 
 using quillmere_core::util::write_error_line;
+using quillmere_core::util::write_line;
+using quillmere_engine::Engine;
 
-UCIOptionConfig spin(const SpinOption& option) {
-    return UCIOptionConfig{
-        UCIOptionConfig::Spin{std::string(option.name), option.default_value, option.min, option.max}};
+// The defaults are those of the state each option sets.
+const LoopOptions LOOP_DEFAULTS;
+const quillmere_engine::SearchLimits& SEARCH_DEFAULTS = LOOP_DEFAULTS.search;
+
+// Loads the tables of the folders in `value` (none: "" or "<empty>", as a
+// GUI may send the default), replacing those loaded before. What went wrong
+// goes to standard error, then the count of tables loaded to standard output.
+void load_tablebases(OptionTarget& target, const std::optional<std::string>& value) {
+    const std::string path = value && *value != "<empty>" ? *value : std::string();
+    const auto loaded = target.engine.load_tablebases(path);
+    for (const std::string& error : loaded.errors) {
+        write_error_line(error);
+    }
+    write_line("info string Found " + std::to_string(loaded.tables) + " tablebases");
 }
+
+const std::vector<Option> OPTIONS = {
+    {"Hash",
+     Option::Spin{quillmere_engine::Persistent::DEFAULT_TT_MEGABYTES, 1, 131072,
+                  [](OptionTarget& t, std::uint64_t megabytes) {
+                      if (const auto error = t.engine.set_tt_size(megabytes)) {
+                          write_error_line(error->text());
+                      }
+                  }},
+     true},
+    {"Threads", Option::Spin{1, 1, Engine::MAX_THREADS, [](OptionTarget& t, std::uint64_t n) { t.engine.set_threads(n); }}},
+    {"MultiPV", Option::Spin{SEARCH_DEFAULTS.multipv, 1, 256,
+                             [](OptionTarget& t, std::uint64_t lines) {
+                                 t.loop.search.multipv = static_cast<std::uint32_t>(lines);
+                             }}},
+    {"Ponder", Option::Check{LOOP_DEFAULTS.ponder, [](OptionTarget& t, bool on) { t.loop.ponder = on; }}},
+    {"Move Overhead",
+     Option::Spin{std::chrono::duration_cast<std::chrono::milliseconds>(SEARCH_DEFAULTS.move_overhead).count(), 0, 5000,
+                  [](OptionTarget& t, std::uint64_t ms) {
+                      t.loop.search.move_overhead = std::chrono::milliseconds(ms);
+                  }}},
+    {"Clear Hash", Option::Button{[](OptionTarget& t) { t.engine.clear_tables(); }}},
+    {"UCI_Chess960", Option::Check{LOOP_DEFAULTS.chess960, [](OptionTarget& t, bool on) { t.loop.chess960 = on; }}},
+    // The Syzygy tablebases: the folders of the tables, separated by ':'
+    // (setting it loads them), the depth a node needs left to be probed,
+    // whether the 50-move rule counts, and the most pieces a probed position
+    // may have.
+    {"SyzygyPath", Option::String{"", load_tablebases}},
+    {"SyzygyProbeDepth", Option::Spin{SEARCH_DEFAULTS.tablebase.probe_depth, 1, 100,
+                                      [](OptionTarget& t, std::uint64_t depth) {
+                                          t.loop.search.tablebase.probe_depth = static_cast<std::uint32_t>(depth);
+                                      }}},
+    {"Syzygy50MoveRule", Option::Check{SEARCH_DEFAULTS.tablebase.rule50,
+                                       [](OptionTarget& t, bool on) { t.loop.search.tablebase.rule50 = on; }}},
+    {"SyzygyProbeLimit", Option::Spin{SEARCH_DEFAULTS.tablebase.probe_limit, 0, 7,
+                                      [](OptionTarget& t, std::uint64_t pieces) {
+                                          t.loop.search.tablebase.probe_limit = static_cast<std::uint32_t>(pieces);
+                                      }}},
+};
 
 // Decimal digits with an optional leading "+", fitting a machine word.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
@@ -25,25 +78,73 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
     return parsing::parse_integer<std::uint64_t>(text);
 }
 
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
 
-std::vector<UCIOptionConfig> option_declarations() {
-    return {
-        spin(HASH_OPTION),
-        spin(THREADS_OPTION),
-        spin(MULTIPV_OPTION),
-        UCIOptionConfig{UCIOptionConfig::Check{std::string(PONDER_OPTION), false}},
-        spin(MOVE_OVERHEAD_OPTION),
-        UCIOptionConfig{UCIOptionConfig::Button{std::string(CLEAR_HASH_OPTION)}},
-        UCIOptionConfig{UCIOptionConfig::Check{std::string(CHESS960_OPTION), false}},
-        UCIOptionConfig{UCIOptionConfig::String{std::string(SYZYGY_PATH_OPTION), ""}},
-        spin(SYZYGY_PROBE_DEPTH_OPTION),
-        UCIOptionConfig{UCIOptionConfig::Check{std::string(SYZYGY_50_MOVE_RULE_OPTION), true}},
-        spin(SYZYGY_PROBE_LIMIT_OPTION),
-    };
+std::span<const Option> options() { return OPTIONS; }
+
+UCIOptionConfig Option::declaration() const {
+    const std::string owned_name(name);
+    return std::visit(
+        [&](const auto& k) -> UCIOptionConfig {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, Spin>) {
+                return {UCIOptionConfig::Spin{owned_name, k.default_value, k.min, k.max}};
+            } else if constexpr (std::is_same_v<K, Check>) {
+                return {UCIOptionConfig::Check{owned_name, k.default_value}};
+            } else if constexpr (std::is_same_v<K, Button>) {
+                return {UCIOptionConfig::Button{owned_name}};
+            } else {
+                return {UCIOptionConfig::String{owned_name, std::string(k.default_value)}};
+            }
+        },
+        kind);
 }
 
-std::optional<std::uint64_t> read_spin(const SpinOption& option, const std::optional<std::string>& value) {
+bool Option::named(std::string_view given) const {
+    if (exact_case) {
+        return given == name;
+    }
+    return given.size() == name.size() &&
+           std::equal(name.begin(), name.end(), given.begin(), [](char a, char b) { return lower(a) == lower(b); });
+}
+
+std::vector<UCIOptionConfig> option_declarations() {
+    std::vector<UCIOptionConfig> declarations;
+    for (const Option& option : options()) {
+        declarations.push_back(option.declaration());
+    }
+    return declarations;
+}
+
+void set_option(OptionTarget& target, std::string_view name, const std::optional<std::string>& value) {
+    const auto found = std::find_if(OPTIONS.begin(), OPTIONS.end(), [&](const Option& o) { return o.named(name); });
+    if (found == OPTIONS.end()) {
+        return;
+    }
+    std::visit(
+        [&](const auto& k) {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, Option::Spin>) {
+                if (const auto number = read_spin(found->name, k, value)) {
+                    k.apply(target, *number);
+                }
+            } else if constexpr (std::is_same_v<K, Option::Check>) {
+                if (const auto on = read_check(value)) {
+                    k.apply(target, *on);
+                }
+            } else if constexpr (std::is_same_v<K, Option::Button>) {
+                k.apply(target);
+            } else {
+                k.apply(target, value);
+            }
+        },
+        found->kind);
+}
+
+std::optional<std::uint64_t> read_spin(std::string_view name, const Option::Spin& spin,
+                                       const std::optional<std::string>& value) {
     if (!value) {
         write_error_line("Could not parse None as usize");
         return std::nullopt;
@@ -53,9 +154,9 @@ std::optional<std::uint64_t> read_spin(const SpinOption& option, const std::opti
         write_error_line("Could not parse Some(" + quoted(*value) + ") as usize");
         return std::nullopt;
     }
-    if (*number < static_cast<std::uint64_t>(option.min) || *number > static_cast<std::uint64_t>(option.max)) {
-        write_error_line("Invalid value for " + std::string(option.name) + ": " + std::to_string(*number) +
-                         " (min=" + std::to_string(option.min) + ", max=" + std::to_string(option.max) + ")");
+    if (*number < static_cast<std::uint64_t>(spin.min) || *number > static_cast<std::uint64_t>(spin.max)) {
+        write_error_line("Invalid value for " + std::string(name) + ": " + std::to_string(*number) +
+                         " (min=" + std::to_string(spin.min) + ", max=" + std::to_string(spin.max) + ")");
         return std::nullopt;
     }
     return number;
