@@ -20,6 +20,7 @@ bool waits_for_stop(const SearchLimits& limits, const SearchResult& result) {
 }  // namespace
 
 Engine::Engine() {
+    workers_.push_back(std::make_unique<Worker>());
     try {
         search_thread_ = std::thread([this] { run_queue(); });
     } catch (const std::system_error& error) {
@@ -126,38 +127,30 @@ void Engine::play(Job& job) {
     job.reporter->search_complete(result);
 }
 
-SearchResult Engine::run_search(Board& board, const SearchLimits& given_limits, SearchReporter& reporter,
+SearchResult Engine::run_search(const Board& board, const SearchLimits& given_limits, SearchReporter& reporter,
                                 SearchSignals& signals, std::size_t helper_count) {
     // A root within the tables: only the moves that keep its best result
     // are searched, and the lines report that result.
     SearchLimits limits = given_limits;
     const std::optional<Score> root_tablebase_score = rank_root_moves(board, limits);
-    SearchContext main(board, limits, persistent_.tt, persistent_.history, signals);
-    if (root_tablebase_score) {
-        main.root_tablebase_score = root_tablebase_score;
-        main.tb_hits = 1;
-    }
 
     // The helpers search the same root moves, one line each, until the main
     // search is done or they reach its depth limit.
-    SearchLimits helper_limits;
-    helper_limits.max_depth = limits.max_depth;
-    helper_limits.search_moves = limits.search_moves;
-    helper_limits.tablebase = limits.tablebase;
-    std::vector<Board> boards(helper_count, board);
-    std::vector<std::unique_ptr<SearchContext>> contexts;
-    std::vector<SearchContext*> helpers;
-    for (std::size_t i = 0; i < helper_count; ++i) {
-        contexts.push_back(std::make_unique<SearchContext>(boards[i], helper_limits, persistent_.tt,
-                                                           helpers_.history(i), signals));
-        helpers.push_back(contexts.back().get());
+    const std::span<const std::unique_ptr<Worker>> helpers(workers_.begin() + 1, helper_count);
+    SearchContext main(*workers_[0], board, 0, limits, tt_, signals, helpers);
+    if (root_tablebase_score) {
+        main.root_tablebase_score = root_tablebase_score;
+        main.worker.tb_hits = 1;
     }
-    signals.node_limit = limits.max_nodes;
+    const SearchLimits helper_limits = limits.for_helpers();
     if (helper_count > 0) {
-        helpers_.start([&](std::size_t i) { contexts[i]->helper_search(static_cast<std::uint32_t>(i) + 1); });
+        helpers_.start([&](std::size_t i) {
+            SearchContext helper(*workers_[i + 1], board, i + 1, helper_limits, tt_, signals);
+            NullReporter silent;
+            (void)helper.iterative_deepening_search(silent);
+        });
     }
-
-    SearchResult result = main.iterative_deepening_search(reporter, helpers);
+    SearchResult result = main.iterative_deepening_search(reporter);
     signals.stop_helpers.store(true);
     if (helper_count == 0) {
         return result;
@@ -167,8 +160,8 @@ SearchResult Engine::run_search(Board& board, const SearchLimits& given_limits, 
     // A helper that finished a deeper iteration with a better score knows
     // more than the main search.
     const search::LineResult* best = &main.final_line();
-    for (const SearchContext* helper : helpers) {
-        const search::LineResult& line = helper->completed();
+    for (const auto& helper : helpers) {
+        const search::LineResult& line = helper->completed;
         if (line.move && line.depth > best->depth && line.score > best->score) {
             best = &line;
         }
@@ -234,30 +227,38 @@ void Engine::clear_tables() {
 }
 
 void Engine::clear() {
-    persistent_.tt.clear();
-    persistent_.history.clear();
-    helpers_.clear_histories();
+    tt_.clear();
+    for (const auto& worker : workers_) {
+        worker->history.clear();
+    }
 }
 
 std::optional<transposition_table::TableAllocationError> Engine::set_tt_size(std::size_t megabytes) {
     stop_unbounded_and_wait();
-    return persistent_.tt.resize(megabytes);
+    return tt_.resize(megabytes);
 }
 
 void Engine::set_threads(std::size_t threads) {
     stop_unbounded_and_wait();
-    helpers_.resize(std::clamp<std::size_t>(threads, 1, MAX_THREADS) - 1);
+    // The main search's worker stays; the helpers start with empty tables.
+    const std::size_t count = std::clamp<std::size_t>(threads, 1, MAX_THREADS);
+    helpers_.resize(0);
+    workers_.resize(1);
+    while (workers_.size() < count) {
+        workers_.push_back(std::make_unique<Worker>());
+    }
+    helpers_.resize(count - 1);
 }
 
 std::optional<TranspositionEntry> Engine::get_tt_entry(const Board& board) {
     stop_unbounded_and_wait();
-    return persistent_.tt.get(board.zobrist_hash);
+    return tt_.get(board.zobrist_hash);
 }
 
 std::vector<Move> Engine::get_pv(const Board& board) {
     stop_unbounded_and_wait();
     Board copy = board;
-    return persistent_.tt.extract_pv(copy);
+    return tt_.extract_pv(copy);
 }
 
 }  // namespace quillmere_engine

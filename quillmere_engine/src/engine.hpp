@@ -17,8 +17,8 @@
 
 #include "board/board.hpp"
 #include "evaluation/evaluation.hpp"
-#include "history_table.hpp"
 #include "search/search.hpp"
+#include "search/worker.hpp"
 #include "search_limits.hpp"
 #include "search_result.hpp"
 #include "tablebase.hpp"
@@ -30,14 +30,6 @@ namespace quillmere_engine {
 using quillmere_core::board::Board;
 using quillmere_core::board::Move;
 
-// What survives from one search to the next.
-struct Persistent {
-    static constexpr std::size_t DEFAULT_TT_MEGABYTES = 32;
-
-    TranspositionTable tt{DEFAULT_TT_MEGABYTES};
-    HistoryTable history;
-};
-
 // The totals of a benchmark run.
 struct BenchResult {
     std::uint64_t nodes = 0;
@@ -47,6 +39,7 @@ struct BenchResult {
 class Engine {
 public:
     static constexpr std::size_t MAX_THREADS = 1024;
+    static constexpr std::size_t DEFAULT_TT_MEGABYTES = 32;
 
     Engine();
     // Stops every search and waits for it to report.
@@ -89,7 +82,6 @@ public:
 
     // The number of threads the next search uses (1 to MAX_THREADS).
     void set_threads(std::size_t threads);
-    [[nodiscard]] std::size_t threads() const { return helpers_.size() + 1; }
 
     // The stored entry for the board's position, as stored.
     [[nodiscard]] std::optional<TranspositionEntry> get_tt_entry(const Board& board);
@@ -121,9 +113,9 @@ private:
     // Runs the search, waits for `stop` when the search has no limit of its
     // own, then reports the result.
     void play(Job& job);
-    // The one routine that searches: the main search on the calling thread,
-    // with `helper_count` helpers from the pool beside it.
-    [[nodiscard]] SearchResult run_search(Board& board, const SearchLimits& limits, SearchReporter& reporter,
+    // The one routine that searches: the main search on the calling thread
+    // (on worker 0), with `helper_count` helpers from the pool beside it.
+    [[nodiscard]] SearchResult run_search(const Board& board, const SearchLimits& limits, SearchReporter& reporter,
                                           SearchSignals& signals, std::size_t helper_count);
     // At a root the tables rank (few enough pieces, no castling rights):
     // narrows the search moves to those that keep the best result among
@@ -139,7 +131,11 @@ private:
     // Empties the tables; no search runs.
     void clear();
 
-    Persistent persistent_;
+    // What survives from one search to the next: the table every thread
+    // shares, and one worker per thread (the main search's first).
+    TranspositionTable tt_{DEFAULT_TT_MEGABYTES};
+    std::vector<std::unique_ptr<Worker>> workers_;
+    // The threads of the helpers, which search on workers 1 and up.
     ThreadPool helpers_;
 
     // The queue of searches (the front one runs) and the search thread.

@@ -88,6 +88,23 @@ struct SearchLimits {
                max_depth == NO_DEPTH_LIMIT;
     }
 
+    // Whether an iteration of `depth` is the last the depth limit allows.
+    [[nodiscard]] bool depth_reached(std::int32_t depth) const { return depth >= max_depth; }
+    // Whether the search's nodes have reached the node limit.
+    [[nodiscard]] bool nodes_reached(std::uint64_t nodes) const { return nodes >= max_nodes; }
+
+    // The limits of the helpers beside a search of these limits: the same
+    // root moves, depth and node limits and use of the tablebases, one line,
+    // no clock (the main search owns the clock and stops them).
+    [[nodiscard]] SearchLimits for_helpers() const {
+        SearchLimits helper;
+        helper.max_nodes = max_nodes;
+        helper.max_depth = max_depth;
+        helper.search_moves = search_moves;
+        helper.tablebase = tablebase;
+        return helper;
+    }
+
     // Whether the score proves the mate that `mate` asks for.
     [[nodiscard]] bool mate_proven(Score score) const {
         const auto mate_in = score.as_mate_in();

@@ -28,10 +28,6 @@ void ThreadPool::stop_threads() {
 void ThreadPool::resize(std::size_t count) {
     wait();
     stop_threads();
-    histories_.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        histories_.push_back(std::make_unique<HistoryTable>());
-    }
     try {
         for (std::size_t i = 0; i < count; ++i) {
             // A job started at once after this must not look already seen.
@@ -55,12 +51,6 @@ void ThreadPool::start(Job job) {
 void ThreadPool::wait() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return busy_ == 0; });
-}
-
-void ThreadPool::clear_histories() {
-    for (auto& history : histories_) {
-        history->clear();
-    }
 }
 
 void ThreadPool::run(std::size_t index, std::uint64_t seen) {

@@ -2,19 +2,16 @@
 
 // The helper threads of a multi-threaded search. They are started when the
 // thread count is set and parked between searches, so that a search at a
-// short time control does not pay for starting threads. Each keeps its own
-// history table from one search to the next, as the main search does.
+// short time control does not pay for starting threads. The pool only runs
+// work: what a thread searches with is its worker's, which the engine owns.
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "history_table.hpp"
 
 namespace quillmere_engine::thread_pool {
 
@@ -29,8 +26,7 @@ public:
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    // Ends the threads and starts `count` new ones (with empty histories).
-    // Only between jobs.
+    // Ends the threads and starts `count` new ones. Only between jobs.
     void resize(std::size_t count);
     [[nodiscard]] std::size_t size() const { return threads_.size(); }
 
@@ -39,8 +35,6 @@ public:
     // Waits until every helper has finished the job started last.
     void wait();
 
-    [[nodiscard]] HistoryTable& history(std::size_t index) { return *histories_[index]; }
-    void clear_histories();
 
 private:
     // A helper's loop: waits for a job newer than `seen`, runs it, repeats.
@@ -54,7 +48,6 @@ private:
     std::size_t busy_ = 0;           // helpers still working on the current job
     bool quitting_ = false;
     std::vector<std::thread> threads_;
-    std::vector<std::unique_ptr<HistoryTable>> histories_;
 };
 
 }  // namespace quillmere_engine::thread_pool

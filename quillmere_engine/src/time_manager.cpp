@@ -126,8 +126,7 @@ Bounds bounds_of(const TimeLimit& limit) {
 
 }  // namespace
 
-TimeManager::TimeManager(const SearchLimits& limits, const std::atomic<bool>& stop_flag)
-    : stop_flag_(stop_flag), max_nodes_(limits.max_nodes), max_depth_(limits.max_depth) {
+TimeManager::TimeManager(const SearchLimits& limits) {
     const Bounds bounds = bounds_of(limits.time_limit);
     if (std::holds_alternative<TimeLimit::Infinite>(limits.time_limit.value)) {
         soft_bound_ = bounds.soft;
@@ -137,13 +136,6 @@ TimeManager::TimeManager(const SearchLimits& limits, const std::atomic<bool>& st
         hard_bound_ = duration::saturating_sub(bounds.hard, limits.move_overhead);
     }
     start_ = Clock::now();
-}
-
-bool TimeManager::check_soft_bound(std::int32_t depth, std::uint64_t nodes) const {
-    if (depth >= max_depth_ || nodes >= max_nodes_) {
-        return true;
-    }
-    return elapsed() >= soft_bound_at(depth);
 }
 
 Duration TimeManager::soft_bound_at(std::int32_t depth) const {

@@ -1,10 +1,9 @@
 #pragma once
 
-// Turns a search's limits into a soft bound (start no further iteration
+// Turns a search's clock into a soft bound (start no further iteration
 // after it) and a hard bound (stop the node search), and answers both
-// questions; it also carries the node and depth limits and the stop flag.
+// questions. The node and depth limits are the search limits' own.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -38,21 +37,15 @@ public:
     // Computes the bounds and starts the clock. The limits' move overhead is
     // taken off both bounds of every timed search, for the time it takes the
     // move to reach the GUI.
-    TimeManager(const SearchLimits& limits, const std::atomic<bool>& stop_flag);
+    explicit TimeManager(const SearchLimits& limits);
 
-    // Whether no further iteration should start after one of `depth`.
-    [[nodiscard]] bool check_soft_bound(std::int32_t depth, std::uint64_t nodes) const;
-
-    // Whether the node limit is reached. The node search asks after each
-    // move at depth 2 or more; where it stops for the limit therefore
-    // depends only on the tree, not on the machine.
-    [[nodiscard]] bool check_hard_bound(std::uint64_t nodes) const { return nodes >= max_nodes_; }
+    // Whether the soft bound after an iteration of `depth` has passed: no
+    // further iteration should start.
+    [[nodiscard]] bool soft_bound_passed(std::int32_t depth) const { return elapsed() >= soft_bound_at(depth); }
 
     // Whether the hard time bound has passed. The node search looks at the
     // clock every so many nodes (a fraction of a millisecond).
     [[nodiscard]] bool out_of_time() const { return elapsed() >= hard_bound_; }
-    // Whether the stop flag is raised.
-    [[nodiscard]] bool stop_requested() const { return stop_flag_.load(std::memory_order_relaxed); }
 
     // The bounds count from this moment on (a ponder search's `ponderhit`).
     void restart(Clock::time_point from) { start_ = from; }
@@ -74,9 +67,6 @@ private:
     Clock::time_point start_;
     Duration soft_bound_;
     Duration hard_bound_;
-    const std::atomic<bool>& stop_flag_;
-    std::uint64_t max_nodes_;
-    std::int16_t max_depth_;
 };
 
 }  // namespace quillmere_engine::time_manager

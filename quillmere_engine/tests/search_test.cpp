@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,14 @@ public:
 
 // A search of one board with its own tables.
 struct SearchFixture {
-    explicit SearchFixture(Board start, SearchLimits limits = {})
-        : board(std::move(start)), context(board, limits, tt, history, signals) {}
+    explicit SearchFixture(const Board& start, SearchLimits limits = {})
+        : worker(std::make_unique<Worker>()), context(*worker, start, 0, limits, tt, signals) {}
 
-    Board board;
     TranspositionTable tt{1};
-    HistoryTable history;
+    std::unique_ptr<Worker> worker;
     SearchSignals signals;
     SearchContext context;
+    Board& board{context.board};  // the worker's board, which the search works on
 };
 
 SearchLimits depth_limit(std::int16_t depth) { return SearchLimits{{TimeLimit::Infinite{}}, SearchLimits::NO_NODE_LIMIT, depth}; }
@@ -182,7 +183,7 @@ TEST(Negamax, RootResultsWithoutLegalMoves) {
         SearchFixture f(parse_fen_or_die(c.fen));
         EXPECT_EQ(f.context.negamax_root(3, -Score::INF, Score::INF), c.expected) << c.name;
         EXPECT_FALSE(f.context.best_root_move) << c.name;
-        EXPECT_EQ(f.context.nodes, 0u) << c.name;
+        EXPECT_EQ(f.worker->nodes, 0u) << c.name;
     }
 }
 
@@ -213,7 +214,7 @@ TEST(ForwardPruning, ReverseFutilityMarginIsEightyPerPly) {
     EXPECT_EQ(f.context.forward_pruning(6, 1, Score(500), Score(10)), Score(500));  // 500 - 480 > 10
     EXPECT_EQ(f.context.forward_pruning(6, 1, Score(490), Score(10)), std::nullopt);  // 490 - 480 is not
     EXPECT_EQ(f.context.forward_pruning(7, 1, Score(5000), Score(10)), std::nullopt);  // only below depth 7
-    EXPECT_EQ(f.context.nodes, 0u);
+    EXPECT_EQ(f.worker->nodes, 0u);
 }
 
 TEST(ForwardPruning, NullMoveNeedsARealMoveBeforeIt) {
@@ -221,20 +222,20 @@ TEST(ForwardPruning, NullMoveNeedsARealMoveBeforeIt) {
     // Depth 7 is beyond reverse futility; passing the turn after a move is
     // searched and, a queen's worth above beta, holds.
     const auto after_move = f.context.forward_pruning(7, 1, Score(900), Score(-900));
-    EXPECT_GT(f.context.nodes, 0u);
+    EXPECT_GT(f.worker->nodes, 0u);
     ASSERT_TRUE(after_move);
     EXPECT_GE(*after_move, Score(-900));
     // Never twice in a row.
     f.board.push_null_move();
-    const std::uint64_t nodes = f.context.nodes;
+    const std::uint64_t nodes = f.worker->nodes;
     EXPECT_EQ(f.context.forward_pruning(7, 1, Score(900), Score(-900)), std::nullopt);
-    EXPECT_EQ(f.context.nodes, nodes);
+    EXPECT_EQ(f.worker->nodes, nodes);
 }
 
 TEST(Quiescence, WithoutCapturesItIsTheStaticEvaluation) {
     SearchFixture f(quillmere_test::setup(quillmere_test::START_FEN, "g1f3"));
     EXPECT_EQ(f.context.quiescence(0, -Score::INF, Score::INF), evaluation::evaluate(f.board));
-    EXPECT_EQ(f.context.nodes, 1u);
+    EXPECT_EQ(f.worker->nodes, 1u);
 }
 
 TEST(Quiescence, WinsAHangingPiece) {

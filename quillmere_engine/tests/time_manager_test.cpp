@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <variant>
 
 #include "time_manager.hpp"
 
@@ -25,8 +25,7 @@ class TimeManagerBounds : public testing::TestWithParam<BoundsCase> {};
 
 TEST_P(TimeManagerBounds, SoftAndHardBoundsLessTheMargin) {
     const BoundsCase& c = GetParam();
-    const std::atomic<bool> stop{false};
-    const TimeManager tm(SearchLimits{c.limit}, stop);
+    const TimeManager tm(SearchLimits{c.limit});
     EXPECT_EQ(tm.soft_bound(), c.soft);
     EXPECT_EQ(tm.hard_bound(), c.hard);
 }
@@ -65,7 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
 // Whatever the clock and the count, the hard bound plus the overhead leaves
 // a fifth of the clock, and three increments once the clock holds four.
 TEST(TimeManager, EveryClockKeepsAReserve) {
-    const std::atomic<bool> stop{false};
     for (const Duration remaining : {Duration(0ms), Duration(50ms), Duration(300ms), Duration(450ms), Duration(1s),
                                      Duration(9s), Duration(60s), Duration(3600s)}) {
         for (const Duration increment : {Duration(0ms), Duration(10ms), Duration(100ms), Duration(1s), Duration(30s)}) {
@@ -73,7 +71,7 @@ TEST(TimeManager, EveryClockKeepsAReserve) {
                 using MovesToGo = TimeLimit::ClockWithMovesToGo;
                 const TimeLimit limit = moves_to_go == 0 ? TimeLimit{TimeLimit::Clock{remaining, increment}}
                                                          : TimeLimit{MovesToGo{remaining, increment, moves_to_go}};
-                const TimeManager tm(SearchLimits{limit}, stop);
+                const TimeManager tm(SearchLimits{limit});
                 const Duration used = tm.hard_bound() + SearchLimits{}.move_overhead;
                 SCOPED_TRACE(testing::Message() << remaining.count() << " ns + " << increment.count() << " ns, "
                                                 << moves_to_go << " to go");
@@ -91,7 +89,6 @@ TEST(TimeManager, EveryClockKeepsAReserve) {
 
 // The move overhead comes off both bounds, all of it, for every timed search.
 TEST(TimeManager, MoveOverheadComesOffBothBounds) {
-    const std::atomic<bool> stop{false};
     const auto with_overhead = [](const TimeLimit& limit, Duration overhead) {
         SearchLimits limits{limit};
         limits.move_overhead = overhead;
@@ -100,9 +97,9 @@ TEST(TimeManager, MoveOverheadComesOffBothBounds) {
     for (const TimeLimit& limit :
          {TimeLimit{TimeLimit::FixedTime{1000ms}}, TimeLimit{TimeLimit::Clock{60s, 0s}},
           TimeLimit{TimeLimit::Clock{10s, 1s}}, TimeLimit{TimeLimit::ClockWithMovesToGo{30s, 0s, 10}}}) {
-        const TimeManager usual(SearchLimits{limit}, stop);
-        const TimeManager none(with_overhead(limit, 0ms), stop);
-        const TimeManager slow(with_overhead(limit, 500ms), stop);
+        const TimeManager usual(SearchLimits{limit});
+        const TimeManager none(with_overhead(limit, 0ms));
+        const TimeManager slow(with_overhead(limit, 500ms));
         EXPECT_EQ(none.soft_bound() - usual.soft_bound(), 15ms);
         EXPECT_EQ(none.hard_bound() - usual.hard_bound(), 15ms);
         EXPECT_EQ(usual.soft_bound() - slow.soft_bound(), 485ms);
@@ -110,60 +107,71 @@ TEST(TimeManager, MoveOverheadComesOffBothBounds) {
     }
     // More overhead than time: stop at the first chance. No time limit: no
     // overhead either.
-    const TimeManager short_clock(with_overhead(TimeLimit{TimeLimit::Clock{1s, 0s}}, 5s), stop);
+    const TimeManager short_clock(with_overhead(TimeLimit{TimeLimit::Clock{1s, 0s}}, 5s));
     EXPECT_EQ(short_clock.hard_bound(), 0s);
-    const TimeManager infinite(with_overhead(TimeLimit{TimeLimit::Infinite{}}, 5s), stop);
+    const TimeManager infinite(with_overhead(TimeLimit{TimeLimit::Infinite{}}, 5s));
     EXPECT_EQ(infinite.hard_bound(), Duration::max());
 }
 
 // A clock too large for any game gives bounds too far away to matter, not
 // an overflow.
 TEST(TimeManager, AbsurdClocksSaturate) {
-    const std::atomic<bool> stop{false};
     constexpr auto century = std::chrono::hours(24 * 365 * 100);
     for (const TimeLimit& limit : {TimeLimit{TimeLimit::Clock{Duration::max(), Duration::max()}},
                                    TimeLimit{TimeLimit::ClockWithMovesToGo{Duration::max(), Duration::max(), 1}}}) {
-        const TimeManager tm(SearchLimits{limit}, stop);
+        const TimeManager tm(SearchLimits{limit});
         EXPECT_GT(tm.soft_bound(), century);
         EXPECT_GT(tm.hard_bound(), century);
         EXPECT_FALSE(tm.out_of_time());
     }
 }
 
-TEST(TimeManager, DepthAndNodeLimitsEndTheDeepening) {
-    const std::atomic<bool> stop{false};
-    const TimeManager tm(SearchLimits{{TimeLimit::Infinite{}}, 5000, 5}, stop);
-    EXPECT_FALSE(tm.check_soft_bound(4, 4999));
-    EXPECT_TRUE(tm.check_soft_bound(5, 0));
-    EXPECT_TRUE(tm.check_soft_bound(1, 5000));
+TEST(SearchLimits, DepthAndNodeLimitsEndTheDeepening) {
+    const SearchLimits limits{{TimeLimit::Infinite{}}, 5000, 5};
+    EXPECT_FALSE(limits.depth_reached(4) || limits.nodes_reached(4999));
+    EXPECT_TRUE(limits.depth_reached(5));
+    EXPECT_TRUE(limits.nodes_reached(5000));
 }
 
-TEST(TimeManager, HardBoundIsTheNodeLimitAndTheClockAndFlagAreAskedApart) {
-    std::atomic<bool> stop{false};
-    const TimeManager tm(SearchLimits{{TimeLimit::Infinite{}}, 100'000, 32767}, stop);
-    EXPECT_FALSE(tm.check_hard_bound(100'000 - 1));
-    EXPECT_TRUE(tm.check_hard_bound(100'000));
+TEST(SearchLimits, TheNodeLimitIsApartFromTheClock) {
+    const SearchLimits limits{{TimeLimit::Infinite{}}, 100'000, 32767};
+    EXPECT_FALSE(limits.nodes_reached(100'000 - 1));
+    EXPECT_TRUE(limits.nodes_reached(100'000));
+    const TimeManager tm(limits);
     EXPECT_FALSE(tm.out_of_time());
-    EXPECT_FALSE(tm.stop_requested());
-    stop = true;
-    EXPECT_TRUE(tm.stop_requested());
-    EXPECT_FALSE(tm.check_hard_bound(0));  // the flag is not the node limit
+    EXPECT_FALSE(tm.soft_bound_passed(100));
+}
+
+TEST(SearchLimits, HelpersKeepTheRootDepthNodesAndTablesButNoClockOrLines) {
+    SearchLimits limits{{TimeLimit::FixedTime{10ms}}, 777, 9};
+    limits.ponder = true;
+    limits.mate = 3;
+    limits.multipv = 4;
+    limits.search_moves.push_back(quillmere_core::board::Move{});
+    limits.tablebase.probe_limit = 5;
+    const SearchLimits helper = limits.for_helpers();
+    EXPECT_TRUE(std::holds_alternative<TimeLimit::Infinite>(helper.time_limit.value));
+    EXPECT_EQ(helper.max_nodes, 777u);
+    EXPECT_EQ(helper.max_depth, 9);
+    EXPECT_EQ(helper.search_moves, limits.search_moves);
+    EXPECT_EQ(helper.tablebase, limits.tablebase);
+    EXPECT_FALSE(helper.ponder);
+    EXPECT_FALSE(helper.mate);
+    EXPECT_EQ(helper.multipv, 1u);
 }
 
 TEST(TimeManager, ExpiredTimeIsOutOfTimeUntilTheClockRestarts) {
-    const std::atomic<bool> stop{false};
-    TimeManager tm(SearchLimits{{TimeLimit::FixedTime{10ms}}}, stop);  // both bounds 0
+    TimeManager tm(SearchLimits{{TimeLimit::FixedTime{10ms}}});  // both bounds 0
     EXPECT_TRUE(tm.out_of_time());
-    EXPECT_TRUE(tm.check_soft_bound(1, 0));
+    EXPECT_TRUE(tm.soft_bound_passed(1));
     // A ponder search's clock starts at ponderhit.
     tm.restart(TimeManager::Clock::now() + 1h);
     EXPECT_FALSE(tm.out_of_time());
-    EXPECT_FALSE(tm.check_soft_bound(1, 0));
+    EXPECT_FALSE(tm.soft_bound_passed(1));
 }
 
 TEST(TimeManager, EffortScalesTheSoftBoundFromDepthTen) {
-    const std::atomic<bool> stop{false};
-    TimeManager tm(SearchLimits{{TimeLimit::FixedTime{2015ms}}}, stop);  // soft bound 2 s
+    TimeManager tm(SearchLimits{{TimeLimit::FixedTime{2015ms}}});  // soft bound 2 s
     tm.effort_factor = 0.9;
     EXPECT_EQ(tm.soft_bound_at(9), 2s);
     EXPECT_EQ(tm.soft_bound_at(12), 1300ms);  // 2 s * (2.0 - 1.35)

@@ -33,7 +33,7 @@ void load_tablebases(OptionTarget& target, const std::optional<std::string>& val
 
 const std::vector<Option> OPTIONS = {
     {"Hash",
-     Option::Spin{quillmere_engine::Persistent::DEFAULT_TT_MEGABYTES, 1, 131072,
+     Option::Spin{Engine::DEFAULT_TT_MEGABYTES, 1, 131072,
                   [](OptionTarget& t, std::uint64_t megabytes) {
                       if (const auto error = t.engine.set_tt_size(megabytes)) {
                           write_error_line(error->text());

@@ -57,7 +57,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     if (poll()) {
         return Score(0);
     }
-    pv_[ply].clear();
+    worker.pv[ply].clear();
 
     // 1. Draws. The root is searched whatever the game's state: the game
     // goes on until a player claims the draw, so the engine needs a move.
@@ -93,7 +93,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     }
 
     // 4. Count the node.
-    ++nodes;
+    ++worker.nodes;
     if (ply > seldepth) {
         seldepth = ply;
     }
@@ -127,7 +127,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
             board.castling == quillmere_core::board::Castling::NONE &&
             board.placement.occupied().count() <= tb_pieces_) {
             if (const std::optional<tablebase::Wdl> wdl = tablebase::probe_wdl(board)) {
-                ++tb_hits;
+                ++worker.tb_hits;
                 const Score tb_score = tablebase::score_of(*wdl, ply, tb_rule50_);
                 const bool win = tb_score > Score(0), loss = tb_score < Score(0);
                 const TranspositionFlag tb_flag = win    ? TranspositionFlag::Lowerbound
@@ -138,7 +138,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
                         std::min<std::int32_t>(node_depth + TABLEBASE_DEPTH_BONUS, MAX_ITERATIONS));
                     tt.set(board.zobrist_hash,
                            TranspositionEntry{score_to_tt(tb_score, ply), OptionalMove(), stored_depth, tb_flag},
-                           writer_);
+                           thread_);
                     return tb_score;
                 }
                 if constexpr (!NON_PV) {
@@ -213,7 +213,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
                 reporter_->receive_current_move(depth, move, move_number);
             }
         }
-        const std::uint64_t nodes_before = nodes;
+        const std::uint64_t nodes_before = worker.nodes;
         board.push_move_unchecked(move);
         if (node_depth >= 2) {
             tt.prefetch(board.zobrist_hash);  // the child probes it once its moves are generated
@@ -241,7 +241,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
 
         // 11.6. The root keeps count of the nodes spent on each move.
         if constexpr (ROOT) {
-            log_root_effort(move, nodes - nodes_before);
+            log_root_effort(move, worker.nodes - nodes_before);
         }
 
         // 11.7. A stopped search returns at once: the move's score means
@@ -261,8 +261,8 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
             alpha = score;
             // The line from here: this move, then the child's line.
             if constexpr (!NON_PV) {
-                Line& line = pv_[ply];
-                const Line& child = pv_[ply + 1];
+                Line& line = worker.pv[ply];
+                const Line& child = worker.pv[ply + 1];
                 line.clear();
                 line.push(move);
                 for (const Move reply : child) {
@@ -273,7 +273,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
                 best_root_move = move;
                 root_score_ = score;
                 root_bound_ = score >= beta ? ScoreBound::Lower : ScoreBound::Exact;
-                root_line_ = pv_[0];
+                root_line_ = worker.pv[0];
             }
             if (score >= beta) {
                 break;
@@ -292,7 +292,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     if constexpr (!NON_PV) {
         if (best_score > tb_ceiling) {
             best_score = tb_ceiling;
-            pv_[ply].clear();
+            worker.pv[ply].clear();
         }
     }
     TranspositionFlag flag;
@@ -309,7 +309,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     }
 
     // 13. Remember the result.
-    tt.set(board.zobrist_hash, TranspositionEntry{score_to_tt(best_score, ply), best_move, node_depth, flag}, writer_);
+    tt.set(board.zobrist_hash, TranspositionEntry{score_to_tt(best_score, ply), best_move, node_depth, flag}, thread_);
     return best_score;
 }
 

@@ -11,7 +11,7 @@ Score SearchContext::quiescence(std::uint16_t ply, Score alpha, Score beta) {
     if (poll()) {
         return Score(0);  // stopped: the score is never used
     }
-    ++nodes;
+    ++worker.nodes;
     if (ply > seldepth) {
         seldepth = ply;
     }

@@ -89,15 +89,31 @@ void end_at_draw(std::vector<Move>& line, Board& board) {
 
 }  // namespace
 
-SearchContext::SearchContext(Board& board_, const SearchLimits& limits, TranspositionTable& tt_,
-                             HistoryTable& history_, SearchSignals& signals_)
-    : time_manager(limits, signals_.stop), board(board_), tt(tt_), history(history_), signals(signals_),
-      limits_(limits), start_(TimeManager::Clock::now()), follows_ponder_(limits.ponder),
+SearchContext::SearchContext(Worker& worker_, const Board& root, std::size_t thread, const SearchLimits& limits,
+                             TranspositionTable& tt_, SearchSignals& signals_,
+                             std::span<const std::unique_ptr<Worker>> helpers)
+    : worker(worker_), time_manager(limits), board(worker_.board), tt(tt_), history(worker_.history),
+      killers(worker_.killers), signals(signals_), limits_(limits), thread_(thread), helpers_(helpers),
+      start_(TimeManager::Clock::now()), follows_ponder_(limits.ponder),
       multipv_(std::max<std::uint32_t>(1, limits.multipv)),
       tb_pieces_(std::min(tablebase::largest(), limits.tablebase.probe_limit)),
       tb_probe_depth_(static_cast<std::int16_t>(
           std::clamp<std::uint32_t>(limits.tablebase.probe_depth, 1, constants::MAX_ITERATIONS))),
-      tb_rule50_(limits.tablebase.rule50), pv_(constants::MAX_PV_PLY + 1) {
+      tb_rule50_(limits.tablebase.rule50) {
+    // What the worker keeps from one search to the next is its board's room
+    // and its history; the rest starts afresh.
+    board = root;
+    killers = KillerTable{};
+    worker.nodes = 0;
+    worker.tb_hits = 0;
+    worker.completed = LineResult{};
+    publish_counters();
+    // The helpers' counts start from nothing before they start searching,
+    // so that the totals never show a count of the search before.
+    for (const auto& helper : helpers_) {
+        helper->published_nodes.store(0, std::memory_order_relaxed);
+        helper->published_tb_hits.store(0, std::memory_order_relaxed);
+    }
     // Room for the longest line the search can make, so that making moves
     // never allocates.
     board.history.reserve(board.history.size() + MAX_LINE);
@@ -118,16 +134,16 @@ SearchContext::SearchContext(Board& board_, const SearchLimits& limits, Transpos
 }
 
 std::uint64_t SearchContext::total_nodes() const {
-    std::uint64_t total = nodes;
-    for (const SearchContext* helper : helpers_) {
+    std::uint64_t total = worker.nodes;
+    for (const auto& helper : helpers_) {
         total += helper->published_nodes.load(std::memory_order_relaxed);
     }
     return total;
 }
 
 std::uint64_t SearchContext::total_tb_hits() const {
-    std::uint64_t total = tb_hits;
-    for (const SearchContext* helper : helpers_) {
+    std::uint64_t total = worker.tb_hits;
+    for (const auto& helper : helpers_) {
         total += helper->published_tb_hits.load(std::memory_order_relaxed);
     }
     return total;
@@ -137,9 +153,14 @@ bool SearchContext::should_exit_search() {
     // Without a node limit there is nothing to count: the helpers' counts
     // are not read on this path then.
     if (!aborted && limits_.max_nodes != SearchLimits::NO_NODE_LIMIT) {
-        aborted = time_manager.check_hard_bound(total_nodes());
+        aborted = limits_.nodes_reached(total_nodes());
     }
     return aborted;
+}
+
+void SearchContext::publish_counters() {
+    worker.published_nodes.store(worker.nodes, std::memory_order_relaxed);
+    worker.published_tb_hits.store(worker.tb_hits, std::memory_order_relaxed);
 }
 
 void SearchContext::follow_ponderhit() {
@@ -155,17 +176,14 @@ bool SearchContext::poll() {
         return aborted;
     }
     poll_countdown_ = constants::POLL_INTERVAL;
-    published_nodes.store(nodes, std::memory_order_relaxed);
-    published_tb_hits.store(tb_hits, std::memory_order_relaxed);
-    if (is_helper_) {
-        const std::uint64_t total = signals.nodes.fetch_add(nodes - nodes_at_last_poll_, std::memory_order_relaxed) +
-                                    (nodes - nodes_at_last_poll_);
-        nodes_at_last_poll_ = nodes;
-        aborted = signals.stop_helpers.load(std::memory_order_relaxed) || total >= signals.node_limit;
+    publish_counters();
+    const std::uint64_t new_nodes = worker.nodes - nodes_at_last_poll_;
+    const std::uint64_t total = signals.nodes.fetch_add(new_nodes, std::memory_order_relaxed) + new_nodes;
+    nodes_at_last_poll_ = worker.nodes;
+    if (!is_main()) {
+        aborted = signals.stop_helpers.load(std::memory_order_relaxed) || limits_.nodes_reached(total);
         return aborted;
     }
-    signals.nodes.fetch_add(nodes - nodes_at_last_poll_, std::memory_order_relaxed);
-    nodes_at_last_poll_ = nodes;
     follow_ponderhit();
     aborted = signals.stop.load(std::memory_order_relaxed) || (!follows_ponder_ && time_manager.out_of_time());
     return aborted;
@@ -173,11 +191,11 @@ bool SearchContext::poll() {
 
 bool SearchContext::check_soft_bound(std::int32_t iteration_depth) {
     follow_ponderhit();
-    if (follows_ponder_) {
-        // Until ponderhit only the depth and node limits hold.
-        return iteration_depth >= limits_.max_depth || total_nodes() >= limits_.max_nodes;
+    if (limits_.depth_reached(iteration_depth) || limits_.nodes_reached(total_nodes())) {
+        return true;
     }
-    return time_manager.check_soft_bound(iteration_depth, total_nodes());
+    // Until ponderhit only the depth and node limits hold.
+    return !follows_ponder_ && time_manager.soft_bound_passed(iteration_depth);
 }
 
 void SearchContext::log_root_effort(Move move, std::uint64_t spent) {
@@ -194,6 +212,7 @@ double SearchContext::root_effort(Move move) const {
         if (root_move.move == move) {
             // Never more than 1, and 0 rather than not a number before any
             // node was counted.
+            const std::uint64_t nodes = worker.nodes;
             return nodes == 0 ? 0.0 : std::min(1.0, static_cast<double>(root_move.nodes) / static_cast<double>(nodes));
         }
     }
@@ -262,12 +281,12 @@ SearchResult SearchContext::result_of(const LineResult& line) {
     return result;
 }
 
-SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
-                                                       std::span<SearchContext* const> helpers) {
-    helpers_ = helpers;
-    reporter_ = &reporter;
-    const bool several = multipv_ > 1;
-    lines_.assign(std::clamp<std::size_t>(multipv_, 1, std::max<std::size_t>(1, root_moves_.size())), LineResult{});
+SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter) {
+    const bool main = is_main();
+    reporter_ = main ? &reporter : nullptr;
+    const bool several = main && multipv_ > 1;
+    const std::size_t line_count = main ? multipv_ : 1;
+    lines_.assign(std::clamp<std::size_t>(line_count, 1, std::max<std::size_t>(1, root_moves_.size())), LineResult{});
     std::vector<Score> previous(lines_.size(), Score(0));
     const auto report_lines = [&] {
         for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -281,7 +300,10 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
     OptionalMove best_move;
     Score score(0);  // the last finished iteration's score
 
-    for (std::int32_t d = 1; d <= constants::MAX_ITERATIONS; ++d) {
+    // Every other helper starts a ply deeper, so that the threads are
+    // seldom on the same iteration and fill the table with different depths.
+    const std::int32_t first_depth = 1 + static_cast<std::int32_t>(thread_ % 2);
+    for (std::int32_t d = first_depth; d <= constants::MAX_ITERATIONS; ++d) {
         depth = static_cast<std::uint16_t>(d);
         bool finished = true;
         for (pv_index_ = 0; pv_index_ < lines_.size(); ++pv_index_) {
@@ -316,12 +338,14 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
         if (first.move) {
             best_move = first.move;
             final_line = first;
-            completed_ = first;
+            worker.completed = first;
         }
         if (d == 1) {
             // Depth 1 is always followed by depth 2: no limit is looked at
             // before.
-            report_lines();
+            if (main) {
+                report_lines();
+            }
             score = first.score;
             continue;
         }
@@ -332,13 +356,17 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
         const bool last = mate_settled || check_soft_bound(d) || limits_.mate_proven(first.score);
         // With one line the final record shows the last iteration; with
         // several, each iteration shows all of its lines.
-        if (several || !last) {
+        if (main && (several || !last)) {
             report_lines();
         }
         score = first.score;
         if (last) {
             break;
         }
+    }
+    publish_counters();
+    if (!main) {
+        return SearchResult{};
     }
 
     if (!final_line.move) {
@@ -357,37 +385,7 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter,
         }
     }
     final_line_ = final_line;
-    published_nodes.store(nodes, std::memory_order_relaxed);
-    published_tb_hits.store(tb_hits, std::memory_order_relaxed);
     return result_of(final_line);
-}
-
-void SearchContext::helper_search(std::uint32_t helper_index) {
-    is_helper_ = true;
-    writer_ = helper_index;
-    lines_.assign(1, LineResult{});
-    pv_index_ = 0;
-    Score score(0);
-    // Every other helper starts a ply deeper, so that the threads are
-    // seldom on the same iteration and fill the table with different depths.
-    // A depth limit holds for the helpers too (as for the main search, depth
-    // 1 is always followed by depth 2), so the line of a `go depth N` is of
-    // depth N however many threads search it.
-    const std::int32_t last_depth = std::clamp<std::int32_t>(limits_.max_depth, 2, constants::MAX_ITERATIONS);
-    for (std::int32_t d = 1 + static_cast<std::int32_t>(helper_index % 2); d <= last_depth; ++d) {
-        depth = static_cast<std::uint16_t>(d);
-        best_root_move = OptionalMove();
-        const Score line_score = aspiration_search(score, static_cast<std::int16_t>(d));
-        if (aborted) {
-            break;
-        }
-        if (best_root_move) {
-            completed_ = LineResult{best_root_move, line_score, ScoreBound::Exact, depth, seldepth, root_line_};
-        }
-        score = line_score;
-    }
-    published_nodes.store(nodes, std::memory_order_relaxed);
-    published_tb_hits.store(tb_hits, std::memory_order_relaxed);
 }
 
 }  // namespace quillmere_engine::search

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,6 +21,8 @@
 #include "move_ordering/killer_table.hpp"
 #include "score.hpp"
 #include "search_limits.hpp"
+#include "search/line.hpp"
+#include "search/worker.hpp"
 #include "search_result.hpp"
 #include "time_manager.hpp"
 #include "transposition_table.hpp"
@@ -60,10 +63,6 @@ inline constexpr std::int32_t FUTILITY_MARGIN_BASE = 100;
 inline constexpr std::int16_t STOP_TEST_MIN_DEPTH = 2;
 inline constexpr std::int32_t ASPIRATION_MIN_DEPTH = 5;
 inline constexpr std::int32_t ASPIRATION_DELTA = 25;
-inline constexpr std::int32_t MAX_ITERATIONS = 256;
-// The node search plies a principal variation can reach: no node is
-// searched deeper than the iteration's depth.
-inline constexpr std::size_t MAX_PV_PLY = MAX_ITERATIONS + 1;
 // Node entries between two looks at the clock and the stop signal. At a few
 // million nodes per second that is a look every few hundred microseconds:
 // measured through the pipes on a machine busy on most of its cores, `stop`
@@ -107,24 +106,10 @@ struct SearchSignals {
     // When `ponderhit` came, in the clock's ticks; written before
     // `pondering` is cleared.
     std::atomic<TimeManager::Clock::rep> ponderhit_at{0};
-    // The nodes of every thread as of their last polls, and the search's
-    // node limit: a helper stops by itself once the total reaches it, even
-    // while the main thread waits for a core.
+    // The nodes of every thread as of their last polls: a helper stops by
+    // itself once the total reaches the node limit, even while the main
+    // thread waits for a core.
     std::atomic<std::uint64_t> nodes{0};
-    std::uint64_t node_limit = SearchLimits::NO_NODE_LIMIT;
-};
-
-// A line from the root, as the search proved it.
-using Line = quillmere_core::util::FixedList<Move, constants::MAX_PV_PLY>;
-
-// The outcome of searching one principal variation to one depth.
-struct LineResult {
-    OptionalMove move;
-    Score score;
-    ScoreBound bound = ScoreBound::Exact;
-    std::uint16_t depth = 0;
-    std::uint16_t seldepth = 0;
-    Line pv;
 };
 
 // The moves the root searches and the nodes spent below each of them (the
@@ -134,23 +119,21 @@ struct RootMove {
     std::uint64_t nodes = 0;
 };
 
+// One thread's search of one root: the main search (thread 0), which owns
+// the clock, the output and the lines of MultiPV, or a helper beside it.
 class SearchContext {
 public:
-    // A search of `board` (which it uses as its working board) on the
-    // calling thread. Starts the time manager's clock.
-    SearchContext(Board& board, const SearchLimits& limits, TranspositionTable& tt, HistoryTable& history,
-                  SearchSignals& signals);
+    // A search of `root` on `worker` (which it copies the root into and
+    // searches on) as thread `thread` of the search; the main search counts
+    // `helpers` in its totals. Starts the time manager's clock.
+    SearchContext(Worker& worker, const Board& root, std::size_t thread, const SearchLimits& limits,
+                  TranspositionTable& tt, SearchSignals& signals, std::span<const std::unique_ptr<Worker>> helpers = {});
 
-    // Searches depth 1, 2, ... until a limit or the soft bound says stop,
-    // reporting each finished iteration, and returns the result. The main
-    // thread of a search; `helpers` are the other threads of the search,
-    // counted in the node totals.
-    [[nodiscard]] SearchResult iterative_deepening_search(SearchReporter& reporter,
-                                                          std::span<SearchContext* const> helpers = {});
-
-    // A helper thread's deepening: the same root, its own start depth, no
-    // output and no limits but the signal to stop.
-    void helper_search(std::uint32_t helper_index);
+    // Searches depth 1, 2, ... until a limit or the soft bound says stop
+    // (a helper starts a ply deeper on every other thread and reports
+    // nothing). The main search reports each finished iteration and returns
+    // the result; a helper leaves its last finished line in its worker.
+    SearchResult iterative_deepening_search(SearchReporter& reporter);
 
     // One iteration: a window around the previous score, widened on failure.
     [[nodiscard]] Score aspiration_search(Score previous, std::int16_t depth);
@@ -184,38 +167,40 @@ public:
     [[nodiscard]] std::uint64_t total_nodes() const;
     // The tablebase hits of this thread and of its helpers.
     [[nodiscard]] std::uint64_t total_tb_hits() const;
-    // The last iteration this thread finished (line 1 of it).
-    [[nodiscard]] const LineResult& completed() const { return completed_; }
     // The line the main thread's result was made of.
     [[nodiscard]] const LineResult& final_line() const { return final_line_; }
     // The final result of the search for that line: its info record with the
     // counters as they stand, its move and the expected reply.
     [[nodiscard]] SearchResult result_of(const LineResult& line);
 
+    Worker& worker;
     TimeManager time_manager;
     Board& board;
     TranspositionTable& tt;
     HistoryTable& history;
+    KillerTable& killers;
     SearchSignals& signals;
-    std::uint64_t nodes = 0;
-    std::uint64_t tb_hits = 0;
     // The root position's value from the tables when the root moves were
     // ranked by them; the lines report it instead of any score that is not
     // a mate.
     std::optional<Score> root_tablebase_score;
     std::uint16_t depth = 0;
     std::uint16_t seldepth = 0;
-    KillerTable killers;
     OptionalMove best_root_move;
     bool aborted = false;
 
 private:
+    // Whether this is the main search: it alone looks at the clock and the
+    // stop signal, reports, and finds several lines.
+    [[nodiscard]] bool is_main() const { return thread_ == 0; }
     // The root's moves once the search moves and the lines already found
     // this iteration are taken out (generation order is kept).
     void restrict_root(MoveList& moves) const;
     // Counts a node entry; every POLL_INTERVAL entries looks at the clock
     // and the signals. True once the search must stop.
     [[nodiscard]] bool poll();
+    // Brings the counters the main thread reads up to date.
+    void publish_counters();
     // After `ponderhit` the clock counts from that moment.
     void follow_ponderhit();
     // Whether no further iteration should start after one of `depth`.
@@ -227,9 +212,8 @@ private:
     [[nodiscard]] double root_effort(Move move) const;
 
     SearchLimits limits_;
-    bool is_helper_ = false;
-    std::size_t writer_ = 0;  // the thread's number, for the table's fill counts
-    std::span<SearchContext* const> helpers_;
+    std::size_t thread_;  // 0 for the main search; also the table's writer number
+    std::span<const std::unique_ptr<Worker>> helpers_;
     SearchReporter* reporter_ = nullptr;  // the main thread's, for currmove lines
     TimeManager::Clock::time_point start_;
     std::uint32_t poll_countdown_ = constants::POLL_INTERVAL;
@@ -256,23 +240,7 @@ private:
     ScoreBound root_bound_ = ScoreBound::Exact;
     Line root_line_;
 
-    LineResult completed_;
     LineResult final_line_;
-
-    // The triangular table of principal variations: row p is the line from
-    // the node at ply p, built from the row below it on a new best move.
-    std::vector<Line> pv_;
-
-public:
-    // This thread's node count and tablebase hits as the main thread reads
-    // them, brought up to date at every poll; on a cache line of their own,
-    // so that the main thread's reads do not slow down the counting thread's
-    // writes.
-    alignas(64) std::atomic<std::uint64_t> published_nodes{0};
-    std::atomic<std::uint64_t> published_tb_hits{0};
-
-private:
-    [[maybe_unused]] char published_nodes_padding_[64 - 2 * sizeof(std::atomic<std::uint64_t>)];
 };
 
 }  // namespace quillmere_engine::search
