@@ -64,7 +64,19 @@ Features features_of(const TrainingRecord& record, std::uint32_t buckets) {
 
 Network::Network(NetworkShape shape)
     : shape_(shape), params_(std::size_t{INPUTS} * shape.hidden + shape.hidden +
-                             std::size_t{2} * shape.hidden * shape.buckets + shape.buckets) {}
+                             std::size_t{2} * shape.hidden * shape.buckets + shape.buckets),
+      rounded_(params_.size()) {}
+
+float Network::round_at(std::size_t index, float x) const {
+    const double step = index < out_weights_offset() ? QA : index < out_bias_offset() ? QB : double{QA} * QB;
+    return static_cast<float>(static_cast<double>(std::lround(static_cast<double>(x) * step)) / step);
+}
+
+void Network::sync() {
+    for (std::size_t i = 0; i < params_.size(); ++i) {
+        rounded_[i] = round_at(i, params_[i]);
+    }
+}
 
 void Network::randomise(std::uint64_t seed) {
     std::mt19937_64 rng(seed);
@@ -87,26 +99,28 @@ void Network::randomise(std::uint64_t seed) {
     clip();
 }
 
-float Network::output(const Features& features) const {
+float Network::output(const Features& features) const { return output_with(rounded_, features); }
+
+float Network::output_with(const std::vector<float>& values, const Features& features) const {
     const std::uint32_t h = shape_.hidden;
     std::vector<float> acc(2 * std::size_t{h});
-    const float* bias = &params_[ft_bias_offset()];
+    const float* bias = &values[ft_bias_offset()];
     std::copy(bias, bias + h, acc.begin());
     std::copy(bias, bias + h, acc.begin() + h);
     for (const std::uint16_t f : features.us) {
-        const float* row = &params_[std::size_t{f} * h];
+        const float* row = &values[std::size_t{f} * h];
         for (std::uint32_t i = 0; i < h; ++i) {
             acc[i] += row[i];
         }
     }
     for (const std::uint16_t f : features.them) {
-        const float* row = &params_[std::size_t{f} * h];
+        const float* row = &values[std::size_t{f} * h];
         for (std::uint32_t i = 0; i < h; ++i) {
             acc[h + i] += row[i];
         }
     }
-    const float* w = &params_[out_weights_offset() + std::size_t{2} * h * features.bucket];
-    float sum = params_[out_bias_offset() + features.bucket];
+    const float* w = &values[out_weights_offset() + std::size_t{2} * h * features.bucket];
+    float sum = values[out_bias_offset() + features.bucket];
     for (std::uint32_t i = 0; i < 2 * h; ++i) {
         sum += w[i] * activate(acc[i], shape_.activation);
     }
@@ -124,6 +138,7 @@ void Network::clip() {
     for (std::size_t i = out_weights_offset(); i < out_bias_offset(); ++i) {
         params_[i] = std::clamp(params_[i], -OUTPUT_CLIP, OUTPUT_CLIP);
     }
+    sync();
 }
 
 std::vector<std::uint8_t> Network::export_bytes() const {
@@ -203,6 +218,8 @@ std::optional<Network> Network::load(const std::filesystem::path& path, std::str
             auto& p = network->parameters();
             if (std::fread(p.data(), sizeof(float), p.size(), file) != p.size() || std::fgetc(file) != EOF) {
                 network.reset();
+            } else {
+                network->sync();
             }
         }
     }

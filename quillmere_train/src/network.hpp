@@ -70,9 +70,23 @@ public:
     void randomise(std::uint64_t seed);
 
     // All parameters in one array: transformer weights [768][H], transformer
-    // biases [H], output weights [B][2H], output biases [B].
+    // biases [H], output weights [B][2H], output biases [B]. After changing
+    // them, sync() brings their rounded values up to date.
     [[nodiscard]] std::vector<float>& parameters() { return params_; }
     [[nodiscard]] const std::vector<float>& parameters() const { return params_; }
+    // The parameters as the network file holds them: each rounded to a
+    // whole number of steps of its quantisation (1/QA for the transformer,
+    // 1/QB for the output weights, 1/(QA*QB) for the output biases). The
+    // network computes with these, so the float model is the integer one
+    // up to the rounding of its sums; training steps the parameters above
+    // and passes their gradients through the rounding unchanged.
+    [[nodiscard]] const std::vector<float>& rounded() const { return rounded_; }
+    [[nodiscard]] float round_at(std::size_t index, float x) const;
+    void set(std::size_t index, float x) {
+        params_[index] = x;
+        rounded_[index] = round_at(index, x);
+    }
+    void sync();
     [[nodiscard]] std::size_t ft_weights_offset() const { return 0; }
     [[nodiscard]] std::size_t ft_bias_offset() const { return std::size_t{INPUTS} * shape_.hidden; }
     [[nodiscard]] std::size_t out_weights_offset() const { return ft_bias_offset() + shape_.hidden; }
@@ -82,6 +96,8 @@ public:
 
     // The raw output (a win-probability logit for the side to move).
     [[nodiscard]] float output(const Features& features) const;
+    // The same with the given parameter values (of this network's shape).
+    [[nodiscard]] float output_with(const std::vector<float>& values, const Features& features) const;
     // The evaluation in centipawns, side to move's view: output * SCALE.
     [[nodiscard]] float evaluate(const TrainingRecord& record) const;
 
@@ -98,6 +114,7 @@ public:
 private:
     NetworkShape shape_;
     std::vector<float> params_;
+    std::vector<float> rounded_;
 };
 
 // The activation of a pre-activation and its derivative.

@@ -166,7 +166,7 @@ double mean_loss(const Network& network, std::span<const TrainingRecord> records
         const std::size_t end = records.size() * (t + 1) / pool.size();
         double sum = 0.0;
         for (std::size_t i = begin; i < end; ++i) {
-            forward(network.parameters(), network, features_of(records[i], network.shape().buckets), *state);
+            forward(network.rounded(), network, features_of(records[i], network.shape().buckets), *state);
             sum += loss_term(sigmoid(state->output) - target_of(records[i], lambda), power);
         }
         sums[t] = sum;
@@ -190,7 +190,7 @@ double Trainer::step(std::span<const TrainingRecord* const> batch) {
     const Network& net = network_;
     const std::uint32_t h = net.shape().hidden;
     const Activation a = net.shape().activation;
-    const std::vector<float>& p = net.parameters();
+    const std::vector<float>& p = net.rounded();
     const float scale = 1.0f / static_cast<float>(batch.size());
     const unsigned threads = pool_.size();
 
@@ -246,7 +246,7 @@ double Trainer::step(std::span<const TrainingRecord* const> batch) {
     const float rate = rate_at(steps_ - 1);
     const float correction1 = 1.0f - std::pow(ADAM_BETA1, static_cast<float>(steps_));
     const float correction2 = 1.0f - std::pow(ADAM_BETA2, static_cast<float>(steps_));
-    std::vector<float>& params = network_.parameters();
+    const std::vector<float>& params = network_.parameters();
     const std::size_t count = params.size();
     const std::size_t transformer_end = network_.out_weights_offset();
     const std::size_t output_weights_end = network_.out_bias_offset();
@@ -269,7 +269,7 @@ double Trainer::step(std::span<const TrainingRecord* const> batch) {
             } else if (i < output_weights_end) {
                 x = std::clamp(x, -OUTPUT_CLIP, OUTPUT_CLIP);
             }
-            params[i] = x;
+            network_.set(i, x);
         }
     });
     return std::accumulate(losses_.begin(), losses_.end(), 0.0) / static_cast<double>(batch.size());

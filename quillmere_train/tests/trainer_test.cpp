@@ -158,10 +158,10 @@ TEST(PipelineTest, DataTrainingExportAndCheck) {
     const auto report = quillmere_train::check_network(dir.path() / "net.qnet", *reloaded, data.validation, error);
     ASSERT_TRUE(report) << error;
     EXPECT_EQ(report->positions, data.validation.size());
-    // The output weights' step of 1/64 dominates: a few centipawns on
-    // average, a few tens at most.
-    EXPECT_LT(report->mean_difference, 15.0) << quillmere_train::describe(*report);
-    EXPECT_LT(report->largest_difference, 60.0) << quillmere_train::describe(*report);
+    // The float network computes with the rounded weights: only the integer
+    // divisions (truncating, under 1 cp) and float rounding differ.
+    EXPECT_LT(report->mean_difference, 1.0) << quillmere_train::describe(*report);
+    EXPECT_LT(report->largest_difference, 1.5) << quillmere_train::describe(*report);
 }
 
 }  // namespace
