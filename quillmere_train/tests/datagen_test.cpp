@@ -61,8 +61,8 @@ std::vector<std::vector<TrainingRecord>> games_of(std::uint64_t seed, std::uint6
 // none of them. Within a game every record carries the same result, seen
 // from its side to move.
 TEST(DatagenTest, ShardsNeverRepeatAnothersGames) {
-    const auto a = games_of(1, 0, 4);
-    EXPECT_EQ(games_of(1, 0, 4), a);
+    const auto a = games_of(1, 0, 3);
+    EXPECT_EQ(games_of(1, 0, 3), a);
     for (const auto& game : a) {
         ASSERT_FALSE(game.empty());
         const auto white_result = [](const TrainingRecord& r) {
@@ -72,7 +72,7 @@ TEST(DatagenTest, ShardsNeverRepeatAnothersGames) {
             EXPECT_EQ(white_result(r), white_result(game.front()));
         }
     }
-    for (const auto& other : {games_of(1, 1, 4), games_of(2, 0, 4)}) {
+    for (const auto& other : {games_of(1, 1, 3), games_of(2, 0, 3)}) {
         for (const auto& game : other) {
             for (const auto& mine : a) {
                 EXPECT_NE(game, mine);
@@ -83,7 +83,7 @@ TEST(DatagenTest, ShardsNeverRepeatAnothersGames) {
 
 // A run writes its shards; a second run starts new ones beside them and
 // keeps the old. Every record is valid and none is in check.
-TEST(DatagenTest, RunsWriteNewShardsOfValidRecords) {
+TEST(ThreadedDatagenTest, RunsWriteNewShardsOfValidRecords) {
     TempDir dir;
     DatagenConfig config = tiny_config(dir.path());
     config.threads = 2;

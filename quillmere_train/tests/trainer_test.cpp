@@ -41,7 +41,7 @@ std::vector<TrainingRecord> random_positions(std::size_t count, std::int32_t sco
 // With lambda 1 the target is the score alone: a network trained on
 // positions that all score +300 evaluates new positions near +300, and its
 // loss falls.
-TEST(TrainerTest, LearnsTheScoreOfItsPositions) {
+TEST(ThreadedTrainerTest, LearnsTheScoreOfItsPositions) {
     for (const auto activation : {quillmere_train::Activation::SquaredClippedRelu,
                                   quillmere_train::Activation::ClippedRelu}) {
         Network network(NetworkShape{32, 2, activation});
@@ -112,7 +112,7 @@ TEST(NetworkFileTest, ExportReadsBackAndDamageIsRefused) {
 // The whole way in small: a few games of self-play, a few training steps,
 // the export, and the network file's integer evaluation against the float
 // one on the held-out positions.
-TEST(PipelineTest, DataTrainingExportAndCheck) {
+TEST(ThreadedPipelineTest, DataTrainingExportAndCheck) {
     TempDir dir;
     quillmere_train::DatagenConfig datagen;
     datagen.out_dir = dir.path() / "data";
