@@ -214,6 +214,7 @@ TEST(ThreadedSearchCommands, LimitsEndTheSearchByThemselves) {
         Position position;
         const char* go;
         std::uint64_t min_nodes, max_nodes;
+        int reports = 0;  // lines on standard error about the values
     };
     const Case cases[] = {
         {{STARTPOS, ""}, "go nodes 5000", 5000, 5999},
@@ -223,9 +224,9 @@ TEST(ThreadedSearchCommands, LimitsEndTheSearchByThemselves) {
         // Black to move thinks on Black's few milliseconds, not on White's
         // hours.
         {{STARTPOS, "e2e4"}, "go wtime 100000000 btime 30", 0, ANY},
-        // A negative clock is used up: the engine moves at once.
-        {{STARTPOS, ""}, "go wtime -20 btime -30", 0, ANY},
-        {{STARTPOS, ""}, "go movetime -5", 0, ANY},
+        // A negative clock is used up (and reported): the engine moves at once.
+        {{STARTPOS, ""}, "go wtime -20 btime -30", 0, ANY, 2},
+        {{STARTPOS, ""}, "go movetime -5", 0, ANY, 1},
         // The largest limits are limits still: the deepening ends by itself.
         {{"8/8/8/4k3/8/8/8/4K3 b - - 0 1", ""}, "go depth 32767", 0, ANY},
         {{"8/8/8/4k3/8/8/8/4K3 b - - 0 1", ""}, "go nodes 18446744073709551615", 0, ANY},
@@ -240,6 +241,9 @@ TEST(ThreadedSearchCommands, LimitsEndTheSearchByThemselves) {
         EXPECT_TRUE(playable(c.position.board(), {search.bestmove}));
         EXPECT_GE(search.last().nodes, c.min_nodes);
         EXPECT_LE(search.last().nodes, c.max_nodes);
+        for (int i = 0; i < c.reports; ++i) {
+            EXPECT_TRUE(engine.read_error_line().has_value());
+        }
     }
     expect_clean_quit(engine);
 }

@@ -24,14 +24,13 @@ using quillmere_core::util::trim_unicode_whitespace;
 // ---- go ----
 
 // The parameters of `go` as read, before they are turned into a time and a
-// search control. A negative millisecond value means that time is used up
-// and is kept as zero.
+// search control.
 //
 // A value that does not read (a fraction, an exponent, a sign where none
-// is allowed, a number too large for its field, or no value at all) must
-// not lift the limit its keyword names: it is read as the most cautious
-// limit of its kind, a time as 0 and a count as 1, and a line for standard
-// error says so. A move count that does not read is left out, so the clock
+// is allowed, a negative time, a number too large for its field, or no
+// value at all) must not lift the limit its keyword names: it is read as
+// the most cautious limit of its kind, a time as 0 and a count as 1, and a
+// line for standard error says so. A move count that does not read is left out, so the clock
 // is spent as if no time were added later: any count, read wrongly, could
 // only make the engine spend more than that.
 struct GoParameters {
@@ -110,15 +109,19 @@ Rest flag_parameter(std::string_view input, GoParameters& go) {
     return input;
 }
 
-// A time in milliseconds; one that does not read is used up.
+// A time in milliseconds; one that does not read, or is negative, is used
+// up.
 template <Keyword Name, std::optional<std::chrono::milliseconds> GoParameters::*Field>
 Rest millis_parameter(std::string_view input, GoParameters& go) {
     const auto value = value_word(input);
-    const auto millis = value ? parse_integer<std::int64_t>(value->value) : std::nullopt;
+    auto millis = value ? parse_integer<std::int64_t>(value->value) : std::nullopt;
+    if (millis && *millis < 0) {
+        millis.reset();
+    }
     if (!millis) {
         report_unreadable(go, Name.view(), value, "read as 0");
     }
-    go.*Field = std::chrono::milliseconds(std::max<std::int64_t>(millis.value_or(0), 0));
+    go.*Field = std::chrono::milliseconds(millis.value_or(0));
     return after(input, value);
 }
 
