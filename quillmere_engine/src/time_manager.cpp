@@ -124,6 +124,21 @@ Bounds bounds_of(const TimeLimit& limit) {
         limit.value);
 }
 
+// The most of a fixed move time kept back for the move's way to the GUI.
+constexpr double FIXED_TIME_MOST_KEPT_BACK = 0.2;
+
+// What a timed search keeps back of its bounds for the move's way to the
+// GUI. A clock keeps the whole move overhead: a move that arrives late loses
+// the game. A fixed move time is mostly a quick look at a position (bots,
+// scripts, analysis at 10 ms a move), which the whole overhead would leave
+// nearly unsearched: it keeps at most a fifth of that time back.
+Duration overhead_kept_back(const SearchLimits& limits) {
+    if (const auto* fixed = std::get_if<TimeLimit::FixedTime>(&limits.time_limit.value)) {
+        return std::min(limits.move_overhead, scale(fixed->time, FIXED_TIME_MOST_KEPT_BACK));
+    }
+    return limits.move_overhead;
+}
+
 }  // namespace
 
 TimeManager::TimeManager(const SearchLimits& limits) {
@@ -132,8 +147,9 @@ TimeManager::TimeManager(const SearchLimits& limits) {
         soft_bound_ = bounds.soft;
         hard_bound_ = bounds.hard;
     } else {
-        soft_bound_ = duration::saturating_sub(bounds.soft, limits.move_overhead);
-        hard_bound_ = duration::saturating_sub(bounds.hard, limits.move_overhead);
+        const Duration kept_back = overhead_kept_back(limits);
+        soft_bound_ = duration::saturating_sub(bounds.soft, kept_back);
+        hard_bound_ = duration::saturating_sub(bounds.hard, kept_back);
     }
     start_ = Clock::now();
 }

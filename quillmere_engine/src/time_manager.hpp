@@ -35,8 +35,9 @@ public:
     static constexpr std::int32_t EFFORT_MIN_DEPTH = 10;
 
     // Computes the bounds and starts the clock. The limits' move overhead is
-    // taken off both bounds of every timed search, for the time it takes the
-    // move to reach the GUI.
+    // taken off both bounds of every clock search, for the time it takes the
+    // move to reach the GUI; a fixed move time gives up at most a fifth of
+    // itself to it.
     explicit TimeManager(const SearchLimits& limits);
 
     // Whether the soft bound after an iteration of `depth` has passed: no

@@ -35,6 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BoundsCase{"Infinite", {TimeLimit::Infinite{}}, Duration::max(), Duration::max()},
         BoundsCase{"FixedTime", {TimeLimit::FixedTime{1000ms}}, 985ms, 985ms},
+        // A short fixed time keeps back at most a fifth of itself, not the
+        // whole overhead: 10 ms is searched for 8 ms, not for none.
+        BoundsCase{"ShortFixedTime", {TimeLimit::FixedTime{10ms}}, 8ms, 8ms},
+        BoundsCase{"FixedTimeBelowFiveOverheads", {TimeLimit::FixedTime{50ms}}, 40ms, 40ms},
+        BoundsCase{"FixedTimeOfFiveOverheads", {TimeLimit::FixedTime{75ms}}, 60ms, 60ms},
+        BoundsCase{"NoFixedTime", {TimeLimit::FixedTime{0ms}}, 0s, 0s},
         // 60 s / 30 = 2 s and 60 s * 0.2 = 12 s.
         BoundsCase{"ClockWithoutIncrement", {TimeLimit::Clock{60s, 0s}}, 1985ms, 11985ms},
         // Pool 10.75 s: soft 0.75 + 10.75 / 30 s, hard 0.75 + 2.15 s.
@@ -87,7 +93,8 @@ TEST(TimeManager, EveryClockKeepsAReserve) {
     }
 }
 
-// The move overhead comes off both bounds, all of it, for every timed search.
+// The move overhead comes off both bounds, all of it, for every clock, and
+// for a fixed time as far as a fifth of it.
 TEST(TimeManager, MoveOverheadComesOffBothBounds) {
     const auto with_overhead = [](const TimeLimit& limit, Duration overhead) {
         SearchLimits limits{limit};
@@ -95,7 +102,7 @@ TEST(TimeManager, MoveOverheadComesOffBothBounds) {
         return limits;
     };
     for (const TimeLimit& limit :
-         {TimeLimit{TimeLimit::FixedTime{1000ms}}, TimeLimit{TimeLimit::Clock{60s, 0s}},
+         {TimeLimit{TimeLimit::FixedTime{3000ms}}, TimeLimit{TimeLimit::Clock{60s, 0s}},
           TimeLimit{TimeLimit::Clock{10s, 1s}}, TimeLimit{TimeLimit::ClockWithMovesToGo{30s, 0s, 10}}}) {
         const TimeManager usual(SearchLimits{limit});
         const TimeManager none(with_overhead(limit, 0ms));
@@ -109,6 +116,8 @@ TEST(TimeManager, MoveOverheadComesOffBothBounds) {
     // overhead either.
     const TimeManager short_clock(with_overhead(TimeLimit{TimeLimit::Clock{1s, 0s}}, 5s));
     EXPECT_EQ(short_clock.hard_bound(), 0s);
+    const TimeManager fixed(with_overhead(TimeLimit{TimeLimit::FixedTime{1s}}, 5s));
+    EXPECT_EQ(fixed.hard_bound(), 800ms);
     const TimeManager infinite(with_overhead(TimeLimit{TimeLimit::Infinite{}}, 5s));
     EXPECT_EQ(infinite.hard_bound(), Duration::max());
 }
@@ -161,7 +170,7 @@ TEST(SearchLimits, HelpersKeepTheRootDepthNodesAndTablesButNoClockOrLines) {
 }
 
 TEST(TimeManager, ExpiredTimeIsOutOfTimeUntilTheClockRestarts) {
-    TimeManager tm(SearchLimits{{TimeLimit::FixedTime{10ms}}});  // both bounds 0
+    TimeManager tm(SearchLimits{{TimeLimit::Clock{10ms, 0ms}}});  // both bounds 0
     EXPECT_TRUE(tm.out_of_time());
     EXPECT_TRUE(tm.soft_bound_passed(1));
     // A ponder search's clock starts at ponderhit.

@@ -274,13 +274,17 @@ TEST(ThreadedPlay, ClearHashEmptiesTheTables) {
 
 // The margin kept back from the clock. With more margin than the clock
 // allows, the search is the one of a used-up clock (which stops at its
-// first look at the clock); with none, the search goes deeper.
+// first look at the clock); with none, the search goes deeper. A fixed move
+// time gives at most a fifth of itself to the margin, so even the largest
+// margin leaves most of it to search.
 TEST(ThreadedPlay, MoveOverheadChangesTheTimeUsed) {
     struct Case {
         const char* go;
         const char* used_up;  // the same limit with no time left
+        bool fixed;           // a fixed move time
     };
-    const Case cases[] = {{"go wtime 10000 btime 10000", "go wtime 0 btime 0"}, {"go movetime 300", "go movetime 0"}};
+    const Case cases[] = {{"go wtime 10000 btime 10000", "go wtime 0 btime 0", false},
+                          {"go movetime 300", "go movetime 0", true}};
     const auto final_line = [](const char* overhead, const char* go) {
         EngineProcess engine(QUILLMERE_BINARY);
         if (overhead) engine.send(std::string("setoption name Move Overhead value ") + overhead);
@@ -294,6 +298,10 @@ TEST(ThreadedPlay, MoveOverheadChangesTheTimeUsed) {
         SCOPED_TRACE(c.go);
         const Info used_up = final_line(nullptr, c.used_up);
         const Info large = final_line("5000", c.go);
+        if (c.fixed) {
+            EXPECT_GT(large.depth, used_up.depth);
+            continue;
+        }
         const Info none = final_line("0", c.go);
         EXPECT_EQ(large.nodes, used_up.nodes);
         EXPECT_EQ(large.depth, used_up.depth);
