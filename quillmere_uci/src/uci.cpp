@@ -134,25 +134,33 @@ std::optional<std::uint64_t> perft(Board& board, std::uint32_t depth, const std:
 
 // The perft of `go perft N`: each legal move with the leaves below it, in
 // the generator's order, a blank line, then the total. `stop` or `quit`
-// ends it after the moves counted so far.
+// ends it after the moves counted so far, and the total says it is partial
+// ("Nodes searched: 8902 (partial: stopped after 5 of 20 moves)"), so that a
+// client waiting for the total gets one and cannot take it for the whole.
 void divide(Board& board, std::uint32_t depth, bool chess960, const std::function<bool()>& stopped) {
     std::uint64_t total = 0;
+    std::string partial;
     if (depth == 0) {
         total = 1;
     } else {
-        for (const Move move : board.legal_moves()) {
+        const auto moves = board.legal_moves();
+        std::size_t counted = 0;
+        for (const Move move : moves) {
             board.push_move_unchecked(move);
             const auto count = perft(board, depth - 1, stopped);
             board.pop_move();
             if (!count) {
-                return;
+                partial = " (partial: stopped after " + std::to_string(counted) + " of " +
+                          std::to_string(moves.size()) + " moves)";
+                break;
             }
             write_line(quillmere_core::board::to_string(move.to_uci(chess960)) + ": " + std::to_string(*count));
             total += *count;
+            ++counted;
         }
     }
     write_line("");
-    write_line("Nodes searched: " + std::to_string(total));
+    write_line("Nodes searched: " + std::to_string(total) + partial);
 }
 
 // The command loop's state: the game board, the engine and the options,

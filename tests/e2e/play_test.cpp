@@ -358,16 +358,47 @@ TEST(Play, GoPerftCountsAsThePerftTool) {
     expect_clean_quit(engine);
 }
 
-// A count that would take hours ends at `stop` or `quit` like a search.
-TEST(Play, StopAndQuitEndALongPerft) {
+// A count that would take hours ends at `stop` or `quit` like a search, and
+// still prints what it has counted: the moves finished, a blank line, and a
+// total marked as partial, so that a client waiting for the total is
+// answered and cannot take it for the whole count.
+TEST(Play, StopAndQuitEndALongPerftWithAPartialTotal) {
+    const std::vector<std::string> moves = legal_move_texts(Board::starting_position());
+    // The lines up to the total: each finished move with its count, in the
+    // generator's order, then the blank line and the partial total.
+    const auto expect_partial = [&](const std::vector<std::string>& lines) {
+        ASSERT_GE(lines.size(), 2u);
+        const std::size_t counted = lines.size() - 2;
+        ASSERT_LT(counted, moves.size());
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < counted; ++i) {
+            const std::string prefix = moves[i] + ": ";
+            ASSERT_TRUE(lines[i].starts_with(prefix) && is_digits(lines[i].substr(prefix.size()))) << lines[i];
+            sum += std::stoull(lines[i].substr(prefix.size()));
+        }
+        EXPECT_EQ(lines[counted], "");
+        EXPECT_EQ(lines.back(), "Nodes searched: " + std::to_string(sum) + " (partial: stopped after " +
+                                    std::to_string(counted) + " of " + std::to_string(moves.size()) + " moves)");
+    };
     EngineProcess engine(QUILLMERE_BINARY);
     engine.send("go perft 10");
     engine.send("stop");
     engine.send("isready");
-    EXPECT_EQ(engine.read_line(), "readyok");  // the count has ended, with nothing printed
+    std::vector<std::string> lines;
+    while (const auto line = engine.read_line()) {
+        if (*line == "readyok") break;
+        lines.push_back(*line);
+    }
+    expect_partial(lines);
+
     engine.send("go perft 10");
     engine.send("quit");
     EXPECT_EQ(engine.wait(), 0);
+    lines.clear();
+    while (const auto line = engine.read_line()) {
+        lines.push_back(*line);
+    }
+    expect_partial(lines);
 }
 
 namespace {
