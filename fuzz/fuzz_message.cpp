@@ -112,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto* go = std::get_if<UCIMessage::Go>(&expected.value)) {
         go->unreadable.clear();
     }
+    if (auto* position = std::get_if<UCIMessage::Position>(&expected.value)) {
+        position->unreadable.reset();
+        position->base_read = true;
+    }
     if (reads_back(*first) && *second != expected) {
         fail("the text of a parsed message reads back as another message", line, text);
     }

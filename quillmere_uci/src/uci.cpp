@@ -187,6 +187,13 @@ private:
 
     void handle(const UCIMessage::Position& message) {
         const UCIPosition& position = message.position;
+        // A line that did not read in full names some other position: it is
+        // refused, after what did read (a base and the moves before the word
+        // that is not one) is set up as far as it goes.
+        if (!message.base_read) {
+            refuse(*message.unreadable);
+            return;
+        }
         if (const auto* fen = std::get_if<UCIPositionBase::Fen>(&position.base.value)) {
             auto parsed = Board::try_parse_fen(fen->fen, options_.chess960);
             if (!parsed) {
@@ -205,6 +212,9 @@ private:
                 refuse("Invalid move received: " + quillmere_core::board::to_string(move));
                 return;
             }
+        }
+        if (message.unreadable) {
+            refuse(*message.unreadable);
         }
     }
 

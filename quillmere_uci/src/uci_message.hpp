@@ -44,6 +44,16 @@ struct UCIMessage {
     };
     struct Position {
         UCIPosition position;
+        // Why the line did not read in full, for standard error ("Could not
+        // read position: zzzz is not a move"); none when it did. A line cut
+        // short means a position other than the one it names, so it is
+        // refused. `position` holds what was read before: the base and the
+        // moves up to the first word that did not read; when the base
+        // itself did not read (`base_read` false) it is the bare start
+        // position and stands for nothing. The text of the message is that
+        // of what was read.
+        std::optional<std::string> unreadable = std::nullopt;
+        bool base_read = true;
         friend bool operator==(const Position&, const Position&) = default;
     };
     struct Go {

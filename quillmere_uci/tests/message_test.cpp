@@ -110,7 +110,7 @@ TEST(MessageParse, LinesGiveTheirCanonicalText) {
 TEST(MessageParse, LinesWithoutACommandFail) {
     const std::string_view lines[] = {
         "", "   ", "\r\n", "xyzzy", "UCI", "ISREADY", "Uci", "id", "id nick X", "bestmove",
-        "bestmove xyz", "setoption Hash 64", "setoption", "position", "position e2e4",
+        "bestmove xyz", "setoption Hash 64", "setoption",
         "option name X", "option name X type slider", "makemoves", "\xFF\xFE\xFD",
         "uci\xC2\xA0now",
         // A carriage return right after "go" stops the word from being read at all.

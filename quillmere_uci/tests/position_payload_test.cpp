@@ -67,12 +67,54 @@ TEST(PositionPayload, FailsWithoutAUsableBase) {
     };
     for (const std::string_view body : bodies) {
         EXPECT_FALSE(parsing::position_body(body)) << body;
-        const std::string line = "position " + std::string(body);
-        EXPECT_FALSE(parse_uci_message(line)) << line;
     }
-    // After a failed body the line is searched on from the next word, so a
-    // short FEN that happens to contain a command word yields that command.
-    EXPECT_EQ(to_string(test_support::parse_ok("position fen a b c d e")), "d");
+}
+
+// A `position` line that does not read in full is still a position message,
+// carrying the reason: the engine refuses it instead of searching a cut
+// position or the one before. What did read is kept.
+TEST(PositionPayload, LinesThatDoNotReadInFullCarryTheReason) {
+    struct Case {
+        std::string_view line;
+        std::string_view reason;  // after "Could not read position: "
+        bool base_read;
+        std::string_view text;  // of what did read
+    };
+    const Case cases[] = {
+        {"position", "it names no position (startpos or fen)", false, "position startpos"},
+        {"position e2e4", "e2e4 is neither startpos nor fen", false, "position startpos"},
+        {"position Startpos", "Startpos is neither startpos nor fen", false, "position startpos"},
+        {"position moves e2e4", "moves is neither startpos nor fen", false, "position startpos"},
+        {"position fen", "the fen has 0 of its 6 fields", false, "position startpos"},
+        {"position fen 8/8/8/4k3/8/8/8/4K3 w - -", "the fen has 4 of its 6 fields", false, "position startpos"},
+        // A short FEN holding a command word is still a short FEN.
+        {"position fen a b c d e", "the fen has 5 of its 6 fields", false, "position startpos"},
+        {"position startpos e7e5", "e7e5 where moves or the end of the line should be", true, "position startpos"},
+        {"position fen a b c d e f g moves e2e4", "g where moves or the end of the line should be", true,
+         "position fen a b c d e f"},
+        {"position startpos moves zzzz", "zzzz is not a move", true, "position startpos"},
+        {"position startpos moves e2e4 zzzz e7e5", "zzzz is not a move", true, "position startpos moves e2e4"},
+        {"position startpos moves e2e4 e7e5 xyz g1f3", "xyz is not a move", true,
+         "position startpos moves e2e4 e7e5"},
+        {"position startpos moves e2e4 e9e5", "e9e5 is not a move", true, "position startpos moves e2e4"},
+        {"position startpos moves e2e4 0000", "0000 is not a move", true, "position startpos moves e2e4"},
+        {"position startpos moves e7", "e7 is not a move", true, "position startpos"},
+        {"position startpos moves e2e4 @@@@", "@@@@ is not a move", true, "position startpos moves e2e4"},
+        {"position startpos moves e2e4 moves e7e5", "moves is not a move", true, "position startpos moves e2e4"},
+    };
+    for (const Case& c : cases) {
+        const auto message = payload<UCIMessage::Position>(c.line);
+        EXPECT_EQ(message.unreadable, "Could not read position: " + std::string(c.reason)) << c.line;
+        EXPECT_EQ(message.base_read, c.base_read) << c.line;
+        EXPECT_EQ(to_string(UCIMessage{message}), c.text) << c.line;
+    }
+    // Lines read in full say nothing.
+    for (const std::string_view line : {"position startpos", "position startpos moves", "position startpos moves e2e4 ",
+                                        "position fen a b c d e f moves e2e4"}) {
+        const auto message = payload<UCIMessage::Position>(line);
+        EXPECT_EQ(message.unreadable, std::nullopt) << line;
+        EXPECT_TRUE(message.base_read) << line;
+    }
 }
 
 TEST(PositionPayload, LeavesTheUnreadRest) {

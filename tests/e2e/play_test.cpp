@@ -195,6 +195,26 @@ TEST(ThreadedPlay, RefusedPositionAnswersTheNullMove) {
          setup(START_FEN, "e2e4 e7e5 e1e2 e8e7")},
         {"position fen " + std::string(KIWIPETE) + " moves e1g1 a8a1", "Invalid move received: a8a1",
          setup(KIWIPETE, "e1g1")},
+        // Lines that do not read in full: what did read is set up, as far as
+        // it goes, and the position is refused.
+        {"position startpos moves e2e4 zzzz e7e5", "Could not read position: zzzz is not a move",
+         setup(START_FEN, "e2e4")},
+        {"position startpos moves e2e4 e9e5", "Could not read position: e9e5 is not a move", setup(START_FEN, "e2e4")},
+        {"position startpos moves 0000", "Could not read position: 0000 is not a move", setup(START_FEN, "")},
+        {"position startpos moves e2e4 e7", "Could not read position: e7 is not a move", setup(START_FEN, "e2e4")},
+        {"position startpos moves e2e4 @@@@ e7e5", "Could not read position: @@@@ is not a move",
+         setup(START_FEN, "e2e4")},
+        {"position startpos e7e5", "Could not read position: e7e5 where moves or the end of the line should be",
+         setup(START_FEN, "")},
+        {"position fen " + std::string(KIWIPETE) + " e1g1",
+         "Could not read position: e1g1 where moves or the end of the line should be", setup(KIWIPETE, "")},
+        // A base that does not read keeps the board as it was.
+        {"position fen 8/8/8/4k3/8/8/8/4K3 w - -", "Could not read position: the fen has 4 of its 6 fields",
+         setup(START_FEN, "d2d4")},
+        {"position fen", "Could not read position: the fen has 0 of its 6 fields", setup(START_FEN, "d2d4")},
+        {"position", "Could not read position: it names no position (startpos or fen)", setup(START_FEN, "d2d4")},
+        {"position sideways moves e2e4", "Could not read position: sideways is neither startpos nor fen",
+         setup(START_FEN, "d2d4")},
     };
     const char* goes[] = {"go depth 3", "go infinite", "go ponder wtime 1000 btime 1000", "go movetime 100000"};
     const char* recoveries[] = {"ucinewgame", "position startpos moves g1f3"};

@@ -230,6 +230,12 @@ struct Command {
     CommandParser parse;
 };
 
+// `position` yields its message even when the line does not read in full.
+ParseResult<UCIMessage> position_message_body_of_line(std::string_view input, TokenTagSearch&) {
+    auto parsed = position_message_body(input);
+    return Parsed<UCIMessage>{parsed->rest, UCIMessage{std::move(parsed->value)}};
+}
+
 using M = UCIMessage;
 
 // The three groups in the order they are tried: commands to the engine,
@@ -241,7 +247,7 @@ constexpr std::array<Command, 25> COMMANDS{{
     {"isready", no_body<M::IsReady>},
     {"setoption", with_body<M::SetOption, set_option_body>},
     {"ucinewgame", no_body<M::UCINewGame>},
-    {"position", with_body<M::Position, position_body>},
+    {"position", position_message_body_of_line},
     {"go", with_body<M::Go, go_body>},
     {"stop", no_body<M::Stop>},
     {"ponderhit", no_body<M::PonderHit>},
