@@ -8,8 +8,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "city_hash.hpp"
+#include "tablebase_header.hpp"
 
 namespace quillmere_engine::tablebase {
 
@@ -77,7 +79,11 @@ std::optional<std::string> check_table_file(const std::string& path, TableKind k
     const auto computed = city_hash::crc128(reinterpret_cast<const unsigned char*>(chunk_hashes.data()),
                                             chunk_hashes.size() * sizeof(std::uint64_t));
     if (computed != stored) return std::string("is damaged: its checksum does not match its contents");
-    return std::nullopt;
+    // The table the library will take it for, by its name.
+    return check_table_header(std::filesystem::path(path).stem().string(), kind, data_size,
+                              [fd = file.fd](std::uint64_t offset, std::size_t length, unsigned char* into) {
+                                  return read_at(fd, into, length, offset);
+                              });
 }
 
 }  // namespace quillmere_engine::tablebase

@@ -5,8 +5,10 @@
 // file cut short, or with damaged index bytes, makes it read outside the
 // mapping (a crash or a bus error) or stop the process on an assertion. So a
 // file is used only when it is exactly as the generator wrote it: the right
-// magic bytes for its kind, a size of 64k + 16 bytes, and the checksum in its
-// last 16 bytes matching its contents.
+// magic bytes for its kind, a size of 64k + 16 bytes, the checksum in its
+// last 16 bytes matching its contents, and a header that describes the table
+// its file name says (tablebase_header.hpp): the library takes the material
+// from the name alone.
 
 #include <cstdint>
 #include <optional>

@@ -5,6 +5,8 @@
 // engine without tables, which must search exactly as it always has.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdint>
@@ -217,6 +219,51 @@ TEST(TablebaseOptions, TruncatedTableIsLeftOutAndSearchesGoOn) {
     // The tables that loaded still answer.
     const Search kqk = search(engine, KQK, "go depth 3");
     EXPECT_EQ(quillmere_class(kqk.last().score), Result::Win);
+    expect_quiet(engine);
+    expect_clean_quit(engine);
+}
+
+// Sound tables under other tables' names, which ended the process at
+// setoption or at the first probing go: each is left out with a message, the
+// engine searches those materials as without tables and plays on.
+TEST(TablebaseOptions, RenamedTablesAreLeftOutAndSearchesGoOn) {
+    REQUIRE_TABLES();
+    const TempFolder copy;
+    for (const auto& entry : fs::directory_iterator(TABLES)) {
+        fs::copy_file(entry.path(), copy.path / entry.path().filename());
+    }
+    const std::pair<const char*, const char*> renamed[] = {
+        {"KQvK.rtbw", "KRvK.rtbw"}, {"KQvK.rtbz", "KRvK.rtbz"}, {"KPvK.rtbw", "KQvK.rtbw"}, {"KBNvK.rtbw", "KBBvK.rtbw"}};
+    for (const auto& [held, named] : renamed) {
+        fs::copy_file(fs::path(TABLES) / held, copy.path / named, fs::copy_options::overwrite_existing);
+    }
+
+    EngineProcess engine(QUILLMERE_BINARY);
+    engine.send("setoption name SyzygyPath value " + copy.path.string());
+    EXPECT_EQ(engine.sync(), std::vector<std::string>{"info string Found 32 tablebases"});
+    std::vector<std::string> errors;
+    for (int i = 0; i < 4; ++i) {
+        const auto error = engine.read_error_line();
+        ASSERT_TRUE(error);
+        errors.push_back(*error);
+    }
+    std::sort(errors.begin(), errors.end());
+    const std::string prefix = "Syzygy table " + copy.path.string() + "/";
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          prefix + "KBBvK.rtbw left out: it holds the KBNvK table, not KBBvK",
+                          prefix + "KQvK.rtbw left out: it does not hold the KQvK table: its header describes another",
+                          prefix + "KRvK.rtbw left out: it holds the KQvK table, not KRvK",
+                          prefix + "KRvK.rtbz left out: it holds the KQvK table, not KRvK",
+                      }));
+    for (const std::string_view fen : {"8/8/8/4k3/8/8/8/KR6 w - - 0 1", "8/8/8/4k3/8/8/8/KQ6 w - - 0 1",
+                                       "8/8/8/4k3/8/8/8/KBB5 w - - 0 1", "8/8/4k3/8/8/8/8/KR5Q w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        const Search result = search(engine, fen, "go depth 6");
+        expect_legal_answer(result, fen);
+    }
+    // The tables that loaded still answer.
+    const Search kpk = search(engine, "8/8/8/4k3/8/8/3P4/3K4 w - - 0 1", "go depth 3");
+    EXPECT_GE(kpk.last().tbhits, 1u);
     expect_quiet(engine);
     expect_clean_quit(engine);
 }

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -18,10 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "city_hash.hpp"
 #include "endgame_positions.hpp"
 #include "engine_process.hpp"
 #include "stockfish_tables.hpp"
 #include "tablebase.hpp"
+#include "tablebase_file.hpp"
+#include "tablebase_header.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -205,6 +210,279 @@ TEST(Tablebase, DamagedDtzFileLeavesRootRankingToTheWdlTables) {
     EXPECT_FALSE(root->dtz);
     EXPECT_EQ(root->wdl, Wdl::Win);
     tb::load("");
+}
+
+// ---------------------------------------------------------------- table headers
+
+// The bytes of a file.
+std::vector<unsigned char> bytes_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& file, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Reads from the bytes of a file held in memory.
+tb::ReadAt reader_of(const std::vector<unsigned char>& bytes) {
+    return [&bytes](std::uint64_t offset, std::size_t length, unsigned char* into) {
+        if (offset > bytes.size() || bytes.size() - offset < length) return false;
+        std::memcpy(into, bytes.data() + offset, length);
+        return true;
+    };
+}
+
+// The checksum of the file's contents written into its last 16 bytes, as the
+// generator writes it: a file changed and sealed again passes the checksum.
+void reseal(std::vector<unsigned char>& file) {
+    const std::size_t data = file.size() - 16;
+    std::vector<std::uint64_t> chunks;
+    for (std::size_t at = 0; at < data; at += tb::TABLE_CHECK_CHUNK) {
+        const auto hash = quillmere_engine::city_hash::crc256(file.data() + at, std::min(tb::TABLE_CHECK_CHUNK, data - at));
+        chunks.insert(chunks.end(), hash.begin(), hash.end());
+    }
+    const auto sum = quillmere_engine::city_hash::crc128(reinterpret_cast<const unsigned char*>(chunks.data()),
+                                                         chunks.size() * sizeof(std::uint64_t));
+    std::memcpy(file.data() + data, sum.data(), 16);
+}
+
+struct SetFile {
+    std::string stem;  // "KQvKR"
+    tb::TableKind kind;
+    std::vector<unsigned char> bytes;
+};
+
+// Every file of the 4-piece set, by name and kind.
+const std::vector<SetFile>& set_files() {
+    static const std::vector<SetFile> files = [] {
+        std::vector<SetFile> all;
+        for (const auto& entry : fs::directory_iterator(TABLES)) {
+            const auto extension = entry.path().extension();
+            if (extension != ".rtbw" && extension != ".rtbz") continue;
+            all.push_back({entry.path().stem().string(), extension == ".rtbw" ? tb::TableKind::Wdl : tb::TableKind::Dtz,
+                           bytes_of(entry.path())});
+        }
+        std::sort(all.begin(), all.end(), [](const SetFile& a, const SetFile& b) {
+            return std::pair(a.kind, a.stem) < std::pair(b.kind, b.stem);
+        });
+        return all;
+    }();
+    return files;
+}
+
+std::size_t pieces_of(const std::string& stem) { return stem.size() - 1; }
+
+TEST(TableHeader, EveryTableOfTheSetDescribesItsOwnFile) {
+    REQUIRE_TABLES();
+    std::vector<unsigned char> buffer;
+    ASSERT_EQ(set_files().size(), 70u);
+    for (const SetFile& file : set_files()) {
+        const fs::path path = fs::path(TABLES) / (file.stem + (file.kind == tb::TableKind::Wdl ? ".rtbw" : ".rtbz"));
+        EXPECT_EQ(tb::check_table_file(path.string(), file.kind, buffer), std::nullopt) << path;
+    }
+}
+
+// Every table of up to 4 pieces under the name of every other, as WDL and as
+// DTZ file: the header never passes for the other name, and when it names a
+// table, it is the one the file holds. The same without the piece count the
+// flags byte carries, which the header's other parts must then give away.
+TEST(TableHeader, EveryTableUnderEveryOtherNameIsRefused) {
+    REQUIRE_TABLES();
+    std::size_t pairs = 0;
+    for (const SetFile& held : set_files()) {
+        std::vector<unsigned char> uncounted = held.bytes;
+        uncounted[4] &= 0x0F;
+        for (const SetFile& named : set_files()) {
+            if (named.kind != held.kind || named.stem == held.stem) continue;
+            ++pairs;
+            SCOPED_TRACE(held.stem + " as " + named.stem + (held.kind == tb::TableKind::Wdl ? ".rtbw" : ".rtbz"));
+            const std::uint64_t data_size = held.bytes.size() - 16;
+            const auto refusal = tb::check_table_header(named.stem, held.kind, data_size, reader_of(held.bytes));
+            ASSERT_TRUE(refusal);
+            if (pieces_of(held.stem) != pieces_of(named.stem)) {
+                EXPECT_EQ(*refusal, "holds a table of " + std::to_string(pieces_of(held.stem)) + " pieces, not the " +
+                                        named.stem + " table");
+            } else if (held.stem.find('P') == std::string::npos && named.stem.find('P') == std::string::npos) {
+                EXPECT_EQ(*refusal, "holds the " + held.stem + " table, not " + named.stem);
+            } else if (refusal->starts_with("holds the ")) {
+                EXPECT_EQ(*refusal, "holds the " + held.stem + " table, not " + named.stem);
+            } else {
+                EXPECT_EQ(*refusal, "does not hold the " + named.stem + " table: its header describes another");
+            }
+            const auto without_count = tb::check_table_header(named.stem, held.kind, data_size, reader_of(uncounted));
+            EXPECT_TRUE(without_count);
+            if (without_count && without_count->starts_with("holds the ")) {
+                EXPECT_EQ(*without_count, "holds the " + held.stem + " table, not " + named.stem);
+            }
+        }
+        // Under its own name it passes, with the count or without.
+        EXPECT_EQ(tb::check_table_header(held.stem, held.kind, held.bytes.size() - 16, reader_of(uncounted)),
+                  std::nullopt)
+            << held.stem;
+    }
+    EXPECT_EQ(pairs, 2u * 35 * 34);
+}
+
+// Renamed files among sound ones, among them those that stopped the process
+// on an assertion or a segmentation fault, or answered wrongly: each is left
+// out with the message of the other damaged files, and the tables of their
+// names are probed as missing.
+TEST(TableHeader, RenamedFilesAreLeftOutAndTheirNamesAreProbedAsMissing) {
+    REQUIRE_TABLES();
+    struct Case {
+        const char* held;
+        const char* named;
+        const char* kind;     // ".rtbw" or ".rtbz"
+        const char* fen;      // a position of the named material
+        std::string message;  // after "left out: it "
+    };
+    const auto holds = [](const char* held, const char* named) {
+        return "holds the " + std::string(held) + " table, not " + named;
+    };
+    const auto not_held = [](const char* named) {
+        return "does not hold the " + std::string(named) + " table: its header describes another";
+    };
+    const Case cases[] = {
+        {"KQvK", "KRvK", ".rtbw", "8/8/8/4k3/8/8/8/KR6 w - - 0 1", holds("KQvK", "KRvK")},
+        // Pawns on other sides than the name's lay the header out otherwise.
+        {"KPvK", "KQvK", ".rtbw", "8/8/8/4k3/8/8/8/KQ6 w - - 0 1", not_held("KQvK")},
+        {"KQvK", "KPvK", ".rtbw", "8/8/8/4k3/8/8/3P4/K7 w - - 0 1", not_held("KPvK")},
+        {"KBNvK", "KBBvK", ".rtbw", "8/8/8/4k3/8/8/8/KBB5 w - - 0 1", holds("KBNvK", "KBBvK")},
+        {"KQvKR", "KQvKB", ".rtbw", "8/8/4k3/8/8/2b5/8/KQ6 w - - 0 1", holds("KQvKR", "KQvKB")},
+        {"KPvKP", "KRPvK", ".rtbw", "8/8/4k3/8/8/8/3P4/KR6 w - - 0 1", not_held("KRPvK")},
+        {"KRPvK", "KQPvK", ".rtbw", "8/8/4k3/8/8/8/3P4/KQ6 w - - 0 1", holds("KRPvK", "KQPvK")},
+        {"KQvK", "KQQvK", ".rtbw", "8/8/8/4k3/8/8/8/KQQ5 w - - 0 1", "holds a table of 3 pieces, not the KQQvK table"},
+        {"KQvK", "KRvK", ".rtbz", "8/8/8/4k3/8/8/8/KR6 w - - 0 1", holds("KQvK", "KRvK")},
+        {"KRvKR", "KQvKR", ".rtbz", "8/8/4k3/8/8/2r5/8/KQ6 w - - 0 1", holds("KRvKR", "KQvKR")},
+        {"KPvK", "KRvK", ".rtbz", "8/8/8/4k3/8/8/8/KR6 w - - 0 1", not_held("KRvK")},
+    };
+    const Board untouched = parse_fen_or_die("8/8/4k3/8/8/8/8/KNN5 w - - 0 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.held) + " as " + c.named + c.kind);
+        const TableCopy copy;
+        const fs::path file = copy.path / (std::string(c.named) + c.kind);
+        fs::copy_file(copy.path / (std::string(c.held) + c.kind), file, fs::copy_options::overwrite_existing);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const auto loaded = tb::load(copy.path.string());
+        const Board board = parse_fen_or_die(c.fen);
+        const auto wdl = tb::probe_wdl(board);
+        const auto root = tb::probe_root(board, true);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        const bool is_wdl = std::string_view(c.kind) == ".rtbw";
+        EXPECT_EQ(loaded.tables, is_wdl ? 34u : 35u);
+        EXPECT_EQ(loaded.dtz_tables, is_wdl ? 35u : 34u);
+        EXPECT_EQ(loaded.errors, std::vector<std::string>{"Syzygy table " + fs::absolute(file).string() +
+                                                          " left out: it " + c.message});
+        if (is_wdl) {
+            EXPECT_EQ(wdl, std::nullopt);
+            EXPECT_EQ(root, std::nullopt);
+        } else {
+            // The WDL table answers; the root is ranked by it alone.
+            EXPECT_TRUE(wdl);
+            ASSERT_TRUE(root);
+            EXPECT_FALSE(root->dtz);
+        }
+        EXPECT_EQ(tb::probe_wdl(untouched), Wdl::Draw);
+    }
+    tb::load("");
+}
+
+// Legal positions of a table's material, White to move, from a fixed
+// sequence of placements.
+std::vector<Board> positions_of(const std::string& stem, std::size_t wanted) {
+    std::vector<Board> boards;
+    std::uint64_t seed = 0x2545F4914F6CDD1DULL;
+    for (int attempt = 0; attempt < 20'000 && boards.size() < wanted; ++attempt) {
+        std::string squares(64, '.');
+        bool white = true;
+        for (const char c : stem) {
+            if (c == 'v') {
+                white = false;
+                continue;
+            }
+            std::size_t square;
+            do {
+                seed ^= seed << 13;
+                seed ^= seed >> 7;
+                seed ^= seed << 17;
+                square = seed % 64;
+            } while (squares[square] != '.' || (c == 'P' && (square < 8 || square >= 56)));
+            squares[square] = white ? c : static_cast<char>(c - 'A' + 'a');
+        }
+        std::string fen;
+        for (int rank = 7; rank >= 0; --rank) {
+            int empty = 0;
+            for (int f = 0; f < 8; ++f) {
+                const char c = squares[rank * 8 + f];
+                if (c == '.') {
+                    ++empty;
+                    continue;
+                }
+                if (empty) fen += static_cast<char>('0' + empty);
+                empty = 0;
+                fen += c;
+            }
+            if (empty) fen += static_cast<char>('0' + empty);
+            if (rank) fen += '/';
+        }
+        auto board = Board::try_parse_fen(fen + " w - - 0 1");
+        if (board && std::move(board).value().legal_moves().size() > 0) {
+            boards.push_back(Board::try_parse_fen(fen + " w - - 0 1").value());
+        }
+    }
+    return boards;
+}
+
+// A table changed anywhere and sealed with a fresh checksum, as a file made
+// to look sound would be: whatever the header check lets through, loading
+// and probing it never ends the process (the sanitizer builds would also
+// see a read outside the library's own data).
+TEST(TableHeader, NoChangedAndResealedTableEndsTheProcess) {
+    REQUIRE_TABLES();
+    const std::pair<const char*, const char*> tables[] = {
+        {"KQvK", ".rtbw"}, {"KQvK", ".rtbz"}, {"KPvK", ".rtbw"}, {"KPvK", ".rtbz"}, {"KRvKN", ".rtbw"}, {"KPvKP", ".rtbz"},
+    };
+    constexpr std::size_t HEADER_REACH = 400;  // bytes changed from the start: the header and more
+    const unsigned char changes[] = {0x01, 0x80, 0xFF};
+    std::size_t accepted = 0, tried = 0;
+    for (const auto& [stem, extension] : tables) {
+        SCOPED_TRACE(std::string(stem) + extension);
+        const tb::TableKind kind = std::string_view(extension) == ".rtbw" ? tb::TableKind::Wdl : tb::TableKind::Dtz;
+        const std::vector<unsigned char> sound = bytes_of(fs::path(TABLES) / (std::string(stem) + extension));
+        const std::vector<Board> boards = positions_of(stem, 40);
+        ASSERT_FALSE(boards.empty());
+        const TempFolder folder;
+        const fs::path file = folder.path / (std::string(stem) + extension);
+        // The DTZ table is probed beside its sound WDL table.
+        if (kind == tb::TableKind::Dtz) fs::copy_file(fs::path(TABLES) / (std::string(stem) + ".rtbw"), folder.path / (std::string(stem) + ".rtbw"));
+        const std::size_t data_size = sound.size() - 16;
+        for (std::size_t at = 4; at < std::min(HEADER_REACH, data_size); ++at) {
+            for (const unsigned char change : changes) {
+                std::vector<unsigned char> bytes = sound;
+                bytes[at] ^= change;
+                reseal(bytes);
+                ++tried;
+                if (tb::check_table_header(stem, kind, data_size, reader_of(bytes))) continue;
+                ++accepted;
+                write_bytes(file, bytes);
+                testing::internal::CaptureStderr();
+                tb::load(folder.path.string());
+                for (const Board& board : boards) {
+                    static_cast<void>(tb::probe_wdl(board));
+                    static_cast<void>(tb::probe_root(board, true));
+                }
+                testing::internal::GetCapturedStderr();
+            }
+        }
+    }
+    tb::load("");
+    RecordProperty("tried", static_cast<int>(tried));
+    RecordProperty("accepted", static_cast<int>(accepted));
+    std::cout << tried << " changed tables, " << accepted << " let through and probed\n";
 }
 
 // ---------------------------------------------------------------- results
