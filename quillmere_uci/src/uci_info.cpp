@@ -1,8 +1,11 @@
 #include "uci_info.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "format_utils.hpp"
+#include "tablebase.hpp"
 
 namespace quillmere_uci {
 
@@ -20,8 +23,19 @@ void push_moves(SpaceSepFormatter& out, std::string_view key, const std::vector<
 
 }  // namespace
 
+static_assert(MOST_REPORTED_CENTIPAWNS < REPORTED_TABLEBASE_WIN - quillmere_engine::tablebase::MAX_TABLEBASE_PLY,
+              "tablebase results must rank above every ordinary score");
+
 UCIInfoScore to_uci_info_score(quillmere_engine::Score score, quillmere_engine::ScoreBound bound) {
-    return UCIInfoScore{score.as_centipawns(), score.as_mate_in(), bound == quillmere_engine::ScoreBound::Lower,
+    namespace tablebase = quillmere_engine::tablebase;
+    std::optional<std::int32_t> cp = score.as_centipawns();
+    if (cp && tablebase::is_tablebase_score(score)) {
+        const std::int32_t ply = tablebase::TABLEBASE_WIN.raw() - (*cp < 0 ? -*cp : *cp);
+        *cp = (*cp < 0 ? -1 : 1) * (REPORTED_TABLEBASE_WIN - ply);
+    } else if (cp) {
+        *cp = std::clamp(*cp, -MOST_REPORTED_CENTIPAWNS, MOST_REPORTED_CENTIPAWNS);
+    }
+    return UCIInfoScore{cp, score.as_mate_in(), bound == quillmere_engine::ScoreBound::Lower,
                         bound == quillmere_engine::ScoreBound::Upper};
 }
 

@@ -57,8 +57,20 @@ struct UCIInfo {
     friend bool operator==(const UCIInfo&, const UCIInfo&) = default;
 };
 
-// The score item of a search score: cp for an ordinary score, mate (in
-// moves) for a mate score, and the bound when the score is only one.
+// Tablebase results are reported on a scale of their own, as the strongest
+// engines print them: a win found `ply` plies from the root as 20,000
+// centipawns less `ply`, a loss as its negative. That is above every
+// ordinary score, which is reported as at most 18,999, and below the mate
+// threshold of every GUI: xboard (and so polyglot's GUIs) reads 100,000 and
+// more as a mate, so the search's own values, just below its mates at
+// 1,000,000, would show a tablebase win as "#900000" and rank it above a
+// real mate.
+inline constexpr std::int32_t REPORTED_TABLEBASE_WIN = 20'000;
+inline constexpr std::int32_t MOST_REPORTED_CENTIPAWNS = 18'999;
+
+// The score item of a search score: cp for an ordinary score or a tablebase
+// result (on the scale above), mate (in moves) for a mate score, and the
+// bound when the score is only one.
 [[nodiscard]] UCIInfoScore to_uci_info_score(quillmere_engine::Score score,
                                              quillmere_engine::ScoreBound bound = quillmere_engine::ScoreBound::Exact);
 

@@ -7,7 +7,9 @@
 
 #include "format_utils.hpp"
 #include "parsing/info.hpp"
+#include "tablebase.hpp"
 #include "test_helpers.hpp"
+#include "uci_info.hpp"
 
 using namespace quillmere_uci;
 using namespace std::chrono_literals;
@@ -141,6 +143,37 @@ TEST(InfoFormat, WritesScoresAndLines) {
     EXPECT_EQ(to_string(UCIInfoCurrLine{1, {mv("e2e4"), mv("e7e5")}}), "currline 1 e2e4 e7e5");
     EXPECT_EQ(to_string(UCIInfoCurrLine{}), "currline");
     EXPECT_EQ(to_string(UCIInfo{}), "");
+}
+
+// Search scores as info items: ordinary scores as they are (up to 18,999),
+// tablebase results at 20,000 less their distance from the root, mates in
+// moves. No tablebase result reaches a GUI's mate threshold (100,000).
+TEST(InfoFormat, ReportsTablebaseResultsBelowEveryMateThreshold) {
+    using quillmere_engine::Score;
+    using quillmere_engine::ScoreBound;
+    namespace tb = quillmere_engine::tablebase;
+    const std::pair<Score, std::string_view> cases[] = {
+        {Score(35), "cp 35"},
+        {Score(-1200), "cp -1200"},
+        {Score(18'999), "cp 18999"},
+        {Score(25'000), "cp 18999"},  // no ordinary score reaches the tablebase scale
+        {Score(-500'000), "cp -18999"},
+        {tb::score_of(tb::Wdl::Win, 0, true), "cp 20000"},
+        {tb::score_of(tb::Wdl::Win, 7, true), "cp 19993"},
+        {tb::score_of(tb::Wdl::Loss, 0, true), "cp -20000"},
+        {tb::score_of(tb::Wdl::Loss, 12, true), "cp -19988"},
+        {tb::score_of(tb::Wdl::CursedWin, 3, false), "cp 19997"},
+        {tb::score_of(tb::Wdl::BlessedLoss, 3, false), "cp -19997"},
+        {tb::score_of(tb::Wdl::CursedWin, 3, true), "cp 0"},
+        {tb::score_of(tb::Wdl::Win, tb::MAX_TABLEBASE_PLY - 1, true), "cp 19001"},
+        {Score::mate_in(13), "mate 7"},
+        {Score::mated_in(4), "mate -2"},
+    };
+    for (const auto& [score, text] : cases) {
+        EXPECT_EQ(to_string(to_uci_info_score(score)), text) << score.raw();
+    }
+    EXPECT_EQ(to_string(to_uci_info_score(tb::score_of(tb::Wdl::Win, 2, true), ScoreBound::Lower)),
+              "cp 19998 lowerbound");
 }
 
 TEST(SpaceSepFormatter, SeparatesItemsWithSingleBlanks) {

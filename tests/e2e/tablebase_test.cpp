@@ -54,12 +54,12 @@ using quillmere_test::STOCKFISH;
 // A position's value for the side to move, as both engines report it.
 using Result = quillmere_test::TableResult;
 
-// Quillmere's score: tablebase wins and losses sit just below the mates
-// (999,000 centipawns and more), a draw is 0.
+// Quillmere's score: tablebase wins and losses are reported as 20,000
+// centipawns less their distance in plies (above 19,000), a draw is 0.
 std::optional<Result> quillmere_class(const InfoScore& score) {
     if (score.mate) return score.value > 0 ? Result::Win : Result::Loss;
-    if (score.value >= 999'000) return Result::Win;
-    if (score.value <= -999'000) return Result::Loss;
+    if (score.value > 19'000 && score.value <= 20'000) return Result::Win;
+    if (score.value < -19'000 && score.value >= -20'000) return Result::Loss;
     if (score.value == 0) return Result::Draw;
     return std::nullopt;  // not a table's result
 }
@@ -359,6 +359,44 @@ TEST(TablebaseResults, WithoutTheFiftyMoveRuleCursedWinsAreWins) {
         SCOPED_TRACE(p.note);
         const Search result = search(engine, p.fen, "go depth 4");
         EXPECT_EQ(quillmere_class(result.last().score), reported(p.expected, false)) << result.last().score.text();
+    }
+    expect_quiet(engine);
+    expect_clean_quit(engine);
+}
+
+// The score a root the tables rank reports, exactly: a win 20,000
+// centipawns, a loss -20,000, a draw 0, with cursed wins and blessed losses
+// draws under the 50-move rule and wins and losses without it. Far below the
+// mate threshold of any GUI, and no mate: the search finds none this shallow.
+TEST(TablebaseResults, RootScoresAreOnTheReportedScale) {
+    REQUIRE_TABLES();
+    struct Case {
+        const char* note;
+        const char* fen;
+        bool rule50;
+        const char* score;  // of every info line
+    };
+    const Case cases[] = {
+        {"win", "8/8/8/4k3/8/8/8/KQ6 w - - 0 1", true, "cp 20000"},
+        {"win", "8/8/8/4k3/8/8/8/KQ6 w - - 0 1", false, "cp 20000"},
+        {"loss", "8/8/8/4k3/8/8/8/KQ6 b - - 0 1", true, "cp -20000"},
+        {"loss", "8/8/8/4k3/8/8/8/KQ6 b - - 0 1", false, "cp -20000"},
+        {"draw", "8/8/4k3/8/8/2r5/8/K6R w - - 0 1", true, "cp 0"},
+        {"draw", "8/8/4k3/8/8/2r5/8/K6R w - - 0 1", false, "cp 0"},
+        {"cursed win", "8/8/8/4k3/8/8/8/KQ6 w - - 95 1", true, "cp 0"},
+        {"cursed win", "8/8/8/4k3/8/8/8/KQ6 w - - 95 1", false, "cp 20000"},
+        {"blessed loss", "8/8/8/4k3/8/8/8/KQ6 b - - 95 1", true, "cp 0"},
+        {"blessed loss", "8/8/8/4k3/8/8/8/KQ6 b - - 95 1", false, "cp -20000"},
+    };
+    EngineProcess engine(QUILLMERE_BINARY);
+    load_tables(engine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.note) + (c.rule50 ? " with" : " without") + " the 50-move rule");
+        engine.send(std::string("setoption name Syzygy50MoveRule value ") + (c.rule50 ? "true" : "false"));
+        const Search result = search(engine, c.fen, "go depth 4");
+        expect_legal_answer(result, c.fen);
+        for (const Info& info : result.infos) EXPECT_EQ(info.score.text(), c.score);
+        EXPECT_GE(result.last().tbhits, 1u);
     }
     expect_quiet(engine);
     expect_clean_quit(engine);
