@@ -316,6 +316,51 @@ TEST(Chess960Castling, StandardCastlingKeepsItsValue) {
 
 // Random games from Chess960 start positions: every position written and
 // read back is the same position with the same moves.
+// Read as standard chess, a Chess960 board keeps only the rights standard
+// chess can have (the king on the e-file, the rook in its corner): it is
+// then the board a standard FEN of it gives, history and hashes alike, so
+// that no castling has the text of another move.
+TEST(Chess960Castling, StandardReadingKeepsOnlyStandardRights) {
+    struct Case {
+        const char* chess960;  // read under Chess960 rules
+        const char* standard;  // the same board as standard chess reads it
+    };
+    const Case cases[] = {
+        {"rk6/8/8/8/8/8/8/RK6 w Aa - 0 1", "rk6/8/8/8/8/8/8/RK6 w - - 0 1"},
+        {"rk2r2r/8/8/8/8/8/8/RK2R2R w HAha - 0 1", "rk2r2r/8/8/8/8/8/8/RK2R2R w - - 0 1"},
+        {"4k1r1/8/8/8/8/8/8/4K1R1 w Gg - 0 1", "4k1r1/8/8/8/8/8/8/4K1R1 w - - 0 1"},
+        // The e-file king keeps the right of its corner rook only.
+        {"1r2k2r/8/8/8/8/8/8/1R2K2R w KQkq - 0 1", "1r2k2r/8/8/8/8/8/8/1R2K2R w Kk - 0 1"},
+        {"r3k1r1/8/8/8/8/8/8/R3K1R1 b KQkq - 3 9", "r3k1r1/8/8/8/8/8/8/R3K1R1 b Qq - 3 9"},
+        // A standard position is unchanged.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+        {START, START},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chess960);
+        Board board = parse960(c.chess960);
+        board.keep_standard_castling();
+        EXPECT_EQ(board, parse_fen_or_die(c.standard));
+        EXPECT_EQ(board.castling_files(), CastlingFiles::STANDARD);
+    }
+
+    // The moves before it are read so too: taking them back gives the
+    // standard reading of the earlier board.
+    Board board = parse960("rk6/p7/8/8/8/8/P7/RK6 w Aa - 0 1");
+    push960(board, "a2a3");
+    push960(board, "a7a6");
+    board.keep_standard_castling();
+    EXPECT_EQ(board.zobrist_hash, parse_fen_or_die("rk6/8/p7/8/8/P7/8/RK6 w - - 0 2").zobrist_hash);
+    board.pop_move();
+    board.pop_move();
+    EXPECT_EQ(board, parse_fen_or_die("rk6/p7/8/8/8/8/P7/RK6 w - - 0 1"));
+    // Every legal move has a text of its own.
+    std::vector<std::string> texts;
+    for (const Move move : board.legal_moves()) texts.push_back(to_string(move.to_uci(false)));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end());
+}
+
 TEST(Chess960Fen, RoundTripsPositionsOfRandomGames) {
     quillmere_test::TestRng rng(960);
     const char* starts[] = {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1",

@@ -282,8 +282,15 @@ private:
     }
 
     void handle(const UCIMessage::SetOption& message) {
+        const bool chess960 = options_.chess960;
         OptionTarget target{engine_, options_};
         set_option(target, message.name, message.value);
+        // Switched off, Chess960 leaves a board that standard chess reads as
+        // its own: rights it cannot have would give a castling the text of a
+        // king's step.
+        if (chess960 && !options_.chess960) {
+            board_.keep_standard_castling();
+        }
     }
 
     void handle(const UCIMessage::TTEntry&) {

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "board/board.hpp"
 #include "engine_process.hpp"
+#include "test_support.hpp"
 
+using quillmere_core::board::Board;
 using quillmere_test::EngineProcess;
 
 namespace {
@@ -140,6 +143,39 @@ TEST(Chess960Uci, StandardTextWithTheOptionOff) {
         EXPECT_EQ(engine.read_error_line(),
                   "Could not parse fen: rk2r2r/ppppppp1/8/8/8/8/PPPPPPP1/RK2R2R w EAea - 0 1 (Expected `-` or some "
                   "combination of `KQkq` as the castling state)");
+    }
+}
+
+// Switched off, the option reads the board as standard chess: the rights
+// it cannot have go, so that no castling is listed under a king step's
+// text (the king on b1 castling to c1 was b1c1, beside the step b1c1).
+TEST(Chess960Uci, SwitchingTheOptionOffDropsTheRightsStandardChessCannotHave) {
+    struct Case {
+        const char* fen;  // read with the option on
+        const char* standard;
+    };
+    const Case cases[] = {
+        {"rk6/8/8/8/8/8/8/RK6 w Aa - 0 1", "rk6/8/8/8/8/8/8/RK6 w - - 0 1"},
+        {"1r2k2r/8/8/8/8/8/8/1R2K2R w KQkq - 0 1", "1r2k2r/8/8/8/8/8/8/1R2K2R w Kk - 0 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        EngineProcess engine(QUILLMERE_BINARY);
+        enable_chess960(engine);
+        engine.send(std::string("position fen ") + c.fen);
+        engine.send("setoption name UCI_Chess960 value false");
+        EXPECT_EQ(display_line(engine, "FEN: "), std::string("FEN: ") + c.standard);
+        engine.send("go perft 1");
+        const auto lines = engine.sync();
+        const Board standard = quillmere_test::parse_fen_or_die(c.standard);
+        ASSERT_EQ(lines.size(), standard.legal_moves().size() + 2);
+        std::vector<std::string> moves(lines.begin(), lines.end() - 2);
+        std::sort(moves.begin(), moves.end());
+        EXPECT_EQ(std::adjacent_find(moves.begin(), moves.end()), moves.end());
+        EXPECT_EQ(lines.back(), "Nodes searched: " + std::to_string(standard.legal_moves().size()));
+        engine.close_input();
+        EXPECT_EQ(engine.read_all_errors(), "");
     }
 }
 

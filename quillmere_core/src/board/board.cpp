@@ -47,6 +47,32 @@ void Board::set_castling_files(const CastlingFiles& files) {
     }
 }
 
+void Board::keep_standard_castling() {
+    if (castling_files_ == CastlingFiles::STANDARD) {
+        return;
+    }
+    Castling standard = Castling::NONE;
+    for (const Castling right : {Castling::WHITE_KINGSIDE, Castling::WHITE_QUEENSIDE, Castling::BLACK_KINGSIDE,
+                                 Castling::BLACK_QUEENSIDE}) {
+        const unsigned i = right_index(right);
+        const unsigned colour = i < 2 ? 0 : 1;
+        if (castling_files_.king[colour] == CastlingFiles::STANDARD.king[colour] &&
+            castling_files_.rook[i] == CastlingFiles::STANDARD.rook[i]) {
+            standard = standard | right;
+        }
+    }
+    const auto keep = [standard](ZobristHash& hash, Castling& rights) {
+        const Castling kept = rights & standard;
+        hash.value ^= ZobristHash::castling(rights) ^ ZobristHash::castling(kept);
+        rights = kept;
+    };
+    for (HistoryEntry& entry : history) {
+        keep(entry.zobrist_hash, entry.castling);
+    }
+    keep(zobrist_hash, castling);
+    set_castling_files(CastlingFiles::STANDARD);
+}
+
 Board Board::from_squares(std::span<const Piece> squares, Color to_move, Castling castling,
                           std::optional<Square> en_passant, std::uint32_t halfmove_clock,
                           std::uint32_t fullmove_number, CastlingFiles files) {

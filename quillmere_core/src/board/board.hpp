@@ -95,6 +95,12 @@ public:
 
     // Where the castling king and rooks of this game started.
     [[nodiscard]] const CastlingFiles& castling_files() const { return castling_files_; }
+    // The board as standard chess reads it: drops the castling rights it
+    // cannot have (its king off the e-file, or its rook off the corner),
+    // here and in the history, hashes included, and takes the standard
+    // start files. The rights a standard FEN reading of the same board would
+    // keep stay; a board set up as standard chess is unchanged.
+    void keep_standard_castling();
 
     // Legal moves: all of them, with the generator's check count and en
     // passant report, or selected by flags into the caller's list.
