@@ -137,7 +137,8 @@ SearchResult Engine::run_search(const Board& board, const SearchLimits& given_li
     // The helpers search the same root moves, one line each, until the main
     // search is done or they reach its depth limit.
     const std::span<const std::unique_ptr<Worker>> helpers(workers_.begin() + 1, helper_count);
-    SearchContext main(*workers_[0], board, 0, limits, tt_, signals, helpers);
+    const nnue::Network* network = use_network_ ? &this->network() : nullptr;
+    SearchContext main(*workers_[0], board, 0, limits, tt_, signals, helpers, network);
     if (root_tablebase_score) {
         main.root_tablebase_score = root_tablebase_score;
         main.worker.tb_hits = 1;
@@ -145,7 +146,7 @@ SearchResult Engine::run_search(const Board& board, const SearchLimits& given_li
     const SearchLimits helper_limits = limits.for_helpers();
     if (helper_count > 0) {
         helpers_.start([&](std::size_t i) {
-            SearchContext helper(*workers_[i + 1], board, i + 1, helper_limits, tt_, signals);
+            SearchContext helper(*workers_[i + 1], board, i + 1, helper_limits, tt_, signals, {}, network);
             NullReporter silent;
             (void)helper.iterative_deepening_search(silent);
         });
@@ -248,6 +249,29 @@ void Engine::set_threads(std::size_t threads) {
         workers_.push_back(std::make_unique<Worker>());
     }
     helpers_.resize(count - 1);
+}
+
+void Engine::set_use_network(bool on) {
+    stop_unbounded_and_wait();
+    use_network_ = on;
+}
+
+std::optional<std::string> Engine::load_network(const std::optional<std::string>& path) {
+    stop_unbounded_and_wait();
+    std::unique_ptr<const nnue::Network> loaded;
+    if (path) {
+        auto network = nnue::read_network_file(*path);
+        if (!network) {
+            return network.error();
+        }
+        loaded = std::make_unique<const nnue::Network>(std::move(network).value());
+    }
+    // The workers' accumulators were made for the network that goes.
+    for (const auto& worker : workers_) {
+        worker->accumulators.reset();
+    }
+    loaded_network_ = std::move(loaded);
+    return std::nullopt;
 }
 
 std::optional<TranspositionEntry> Engine::get_tt_entry(const Board& board) {

@@ -17,6 +17,8 @@
 
 #include "board/board.hpp"
 #include "evaluation/evaluation.hpp"
+#include "nnue/accumulator.hpp"
+#include "nnue/network.hpp"
 #include "search/search.hpp"
 #include "search/worker.hpp"
 #include "search_limits.hpp"
@@ -83,6 +85,23 @@ public:
     // The number of threads the next search uses (1 to MAX_THREADS).
     void set_threads(std::size_t threads);
 
+    // Whether searches evaluate with the network (or with the hand-written
+    // evaluation, the default), waiting for a search (or stopping one that
+    // only `stop` can end) first.
+    void set_use_network(bool on);
+    [[nodiscard]] bool uses_network() const { return use_network_; }
+
+    // Loads the network file at `path` in place of the network in use; none
+    // gives back the built-in network. When the file cannot be read or is
+    // not a sound network file, the network in use stays and the error says
+    // why. Waits for a search as set_use_network does.
+    [[nodiscard]] std::optional<std::string> load_network(const std::optional<std::string>& path);
+
+    // The network in use (the built-in one until a file is loaded).
+    [[nodiscard]] const nnue::Network& network() const {
+        return loaded_network_ ? *loaded_network_ : nnue::Network::embedded();
+    }
+
     // The stored entry for the board's position, as stored.
     [[nodiscard]] std::optional<TranspositionEntry> get_tt_entry(const Board& board);
 
@@ -92,6 +111,12 @@ public:
     // The static evaluation from White's point of view, and the phase.
     [[nodiscard]] static evaluation::EvalResult debug_eval(const Board& board) {
         return evaluation::evaluate_for_white_ex(board);
+    }
+
+    // The network's score of the board from White's point of view.
+    [[nodiscard]] Score network_eval_for_white(const Board& board) const {
+        const Score score(nnue::evaluate_position(network(), board));
+        return board.to_move == quillmere_core::board::Color::White ? score : -score;
     }
 
     // Searches the built-in positions to `depth` (9 when none is given),
@@ -137,6 +162,11 @@ private:
     std::vector<std::unique_ptr<Worker>> workers_;
     // The threads of the helpers, which search on workers 1 and up.
     ThreadPool helpers_;
+
+    // The network loaded from a file, if any, and whether searches use the
+    // network in use.
+    std::unique_ptr<const nnue::Network> loaded_network_;
+    bool use_network_ = false;
 
     // The queue of searches (the front one runs) and the search thread.
     std::mutex mutex_;

@@ -18,11 +18,11 @@ std::optional<Score> SearchContext::forward_pruning(std::int16_t node_depth, std
     const auto& game = board.history;
     if (node_depth >= NMP_MIN_DEPTH && eval > beta && !game.empty() && game.back().move &&
         !board.is_king_and_pawn_endgame()) {
-        board.push_null_move();
+        make_null_move();
         tt.prefetch(board.zobrist_hash);
         const Score score =
             -negamax<NodeKind::NonPV>(node_depth - NMP_REDUCTION, ply + 1, -beta, -beta + Score(1));
-        board.pop_move();
+        unmake_move();
         // A mate or a tablebase win found behind a null move is not a proof:
         // report only beta.
         if (score > transposition_table::DISTANCE_SCORES) {

@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "evaluation/evaluation.hpp"
 #include "move_ordering/move_picker.hpp"
 #include "search/search.hpp"
 #include "tablebase.hpp"
@@ -163,7 +162,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     Score eval;
     if constexpr (NON_PV) {
         if (!in_check) {
-            eval = entry ? score_from_tt(entry->score, ply) : evaluation::evaluate(board);
+            eval = entry ? score_from_tt(entry->score, ply) : static_evaluation();
             if (const std::optional<Score> pruned = forward_pruning(node_depth, ply, eval, beta)) {
                 return *pruned;
             }
@@ -214,7 +213,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
             }
         }
         const std::uint64_t nodes_before = worker.nodes;
-        board.push_move_unchecked(move);
+        make_move(move);
         if (node_depth >= 2) {
             tt.prefetch(board.zobrist_hash);  // the child probes it once its moves are generated
         }
@@ -237,7 +236,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
                 }
             }
         }
-        board.pop_move();
+        unmake_move();
 
         // 11.6. The root keeps count of the nodes spent on each move.
         if constexpr (ROOT) {

@@ -1,4 +1,3 @@
-#include "evaluation/evaluation.hpp"
 #include "move_ordering/move_picker.hpp"
 #include "search/search.hpp"
 
@@ -23,7 +22,7 @@ Score SearchContext::quiescence(std::uint16_t ply, Score alpha, Score beta) {
 
     // The side to move may decline every capture: the static evaluation is
     // a lower bound, in check too.
-    const Score stand_pat = evaluation::evaluate(board);
+    const Score stand_pat = static_evaluation();
     if (stand_pat >= beta) {
         return stand_pat;
     }
@@ -40,9 +39,9 @@ Score SearchContext::quiescence(std::uint16_t ply, Score alpha, Score beta) {
         if (!move.is_capture()) {
             continue;
         }
-        board.push_move_unchecked(move);
+        make_move(move);
         const Score score = -quiescence(ply + 1, -beta, -alpha);
-        board.pop_move();
+        unmake_move();
         if (aborted) {
             return best_score;
         }

@@ -91,7 +91,7 @@ void end_at_draw(std::vector<Move>& line, Board& board) {
 
 SearchContext::SearchContext(Worker& worker_, const Board& root, std::size_t thread, const SearchLimits& limits,
                              TranspositionTable& tt_, SearchSignals& signals_,
-                             std::span<const std::unique_ptr<Worker>> helpers)
+                             std::span<const std::unique_ptr<Worker>> helpers, const nnue::Network* network)
     : worker(worker_), time_manager(limits), board(worker_.board), tt(tt_), history(worker_.history),
       killers(worker_.killers), signals(signals_), limits_(limits), thread_(thread), helpers_(helpers),
       start_(TimeManager::Clock::now()), follows_ponder_(limits.ponder),
@@ -117,6 +117,14 @@ SearchContext::SearchContext(Worker& worker_, const Board& root, std::size_t thr
     // Room for the longest line the search can make, so that making moves
     // never allocates.
     board.history.reserve(board.history.size() + MAX_LINE);
+    // The worker's accumulators serve the network they were made for.
+    if (network) {
+        if (!worker.accumulators || &worker.accumulators->network() != network) {
+            worker.accumulators.emplace(*network);
+        }
+        accumulators_ = &*worker.accumulators;
+        accumulators_->reset(board);
+    }
     MoveList legal;
     board.legal_moves_ex(MoveGenFlags::ALL, legal);
     for (const Move move : legal) {
@@ -380,7 +388,7 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter)
         } else {
             // Stopped before the first move of depth 1 was searched: the
             // first move, scored by the static evaluation.
-            final_line = LineResult{root_moves_[0].move, evaluation::evaluate(board), ScoreBound::Exact, 0, seldepth,
+            final_line = LineResult{root_moves_[0].move, static_evaluation(), ScoreBound::Exact, 0, seldepth,
                                     Line{root_moves_[0].move}};
         }
     }

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "board/board.hpp"
+#include "evaluation/evaluation.hpp"
 #include "history_table.hpp"
 #include "move_gen/move_list.hpp"
 #include "move_ordering/killer_table.hpp"
+#include "nnue/accumulator.hpp"
 #include "score.hpp"
 #include "search_limits.hpp"
 #include "search/line.hpp"
@@ -126,8 +128,11 @@ public:
     // A search of `root` on `worker` (which it copies the root into and
     // searches on) as thread `thread` of the search; the main search counts
     // `helpers` in its totals. Starts the time manager's clock.
+    // It evaluates with `network` when one is given (on the worker's
+    // accumulators), with the hand-written evaluation otherwise.
     SearchContext(Worker& worker, const Board& root, std::size_t thread, const SearchLimits& limits,
-                  TranspositionTable& tt, SearchSignals& signals, std::span<const std::unique_ptr<Worker>> helpers = {});
+                  TranspositionTable& tt, SearchSignals& signals, std::span<const std::unique_ptr<Worker>> helpers = {},
+                  const nnue::Network* network = nullptr);
 
     // Searches depth 1, 2, ... until a limit or the soft bound says stop
     // (a helper starts a ply deeper on every other thread and reports
@@ -189,7 +194,28 @@ public:
     OptionalMove best_root_move;
     bool aborted = false;
 
+    // The static evaluation of the board, from the side to move's point of
+    // view: the network's when the search has one.
+    [[nodiscard]] Score static_evaluation() {
+        return accumulators_ ? Score(accumulators_->evaluate(board)) : evaluation::evaluate(board);
+    }
+
 private:
+    // The moves the node search makes and takes back; the network's
+    // accumulators follow them.
+    void make_move(Move move) {
+        board.push_move_unchecked(move);
+        if (accumulators_) accumulators_->push(move);
+    }
+    void make_null_move() {
+        board.push_null_move();
+        if (accumulators_) accumulators_->push_null();
+    }
+    void unmake_move() {
+        board.pop_move();
+        if (accumulators_) accumulators_->pop();
+    }
+
     // Whether this is the main search: it alone looks at the clock and the
     // stop signal, reports, and finds several lines.
     [[nodiscard]] bool is_main() const { return thread_ == 0; }
@@ -241,6 +267,9 @@ private:
     Line root_line_;
 
     LineResult final_line_;
+
+    // The worker's accumulators when the search evaluates with a network.
+    nnue::AccumulatorStack* accumulators_ = nullptr;
 };
 
 }  // namespace quillmere_engine::search

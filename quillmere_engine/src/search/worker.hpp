@@ -8,10 +8,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "board/board.hpp"
 #include "history_table.hpp"
 #include "move_ordering/killer_table.hpp"
+#include "nnue/accumulator.hpp"
 #include "search/line.hpp"
 
 namespace quillmere_engine::search {
@@ -26,6 +28,9 @@ struct Worker {
     // The triangular table of principal variations: row p is the line from
     // the node at ply p, built from the row below it on a new best move.
     std::array<Line, constants::MAX_PV_PLY + 1> pv;
+    // The network's accumulators along the line being searched, made for
+    // the network of the last search that evaluated with one.
+    std::optional<nnue::AccumulatorStack> accumulators;
 
     // This search's counters.
     std::uint64_t nodes = 0;
