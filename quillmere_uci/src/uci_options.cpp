@@ -31,6 +31,22 @@ void load_tablebases(OptionTarget& target, const std::optional<std::string>& val
     write_line("info string Found " + std::to_string(loaded.tables) + " tablebases");
 }
 
+// The built-in network, as EvalFile names it.
+constexpr std::string_view EMBEDDED_NETWORK = "<embedded>";
+
+// Loads the network file `value` names (none: "" or "<embedded>", the
+// built-in network). A file that is not sound is refused on standard error
+// and the network in use stays; a network loaded is described.
+void load_network(OptionTarget& target, const std::optional<std::string>& value) {
+    const bool embedded = !value || value->empty() || *value == EMBEDDED_NETWORK;
+    if (const auto error = target.engine.load_network(embedded ? std::nullopt : value)) {
+        write_error_line(*error);
+        return;
+    }
+    write_line("info string Network " + (embedded ? std::string(EMBEDDED_NETWORK) : *value) + " loaded: " +
+               target.engine.network().description());
+}
+
 const std::vector<Option> OPTIONS = {
     {"Hash",
      Option::Spin{Engine::DEFAULT_TT_MEGABYTES, 1, 131072,
@@ -68,6 +84,10 @@ const std::vector<Option> OPTIONS = {
                                       [](OptionTarget& t, std::uint64_t pieces) {
                                           t.loop.search.tablebase.probe_limit = static_cast<std::uint32_t>(pieces);
                                       }}},
+    // The learned evaluation: whether the searches use the network, and the
+    // file it comes from.
+    {"UseNNUE", Option::Check{false, [](OptionTarget& t, bool on) { t.engine.set_use_network(on); }}},
+    {"EvalFile", Option::String{EMBEDDED_NETWORK, load_network}},
 };
 
 // Decimal digits with an optional leading "+", fitting a machine word.

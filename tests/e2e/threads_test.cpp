@@ -185,6 +185,9 @@ TEST(ThreadedSearchThreads, OptionsSetDuringASearchWaitForItOrStopIt) {
         {"go depth 40", "setoption name Threads value 3", true, 0, true},
         {"go depth 9", "setoption name Threads value 2", false, 9, true},
         {"go infinite", "setoption name Threads value 1", false, 0, true},
+        {"go depth 40", "setoption name UseNNUE value true", true, 0, true},
+        {"go depth 9", "setoption name UseNNUE value true", false, 9, true},
+        {"go infinite", "setoption name UseNNUE value false", false, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.go) + " / " + c.command + (c.then_stop ? " / stop" : ""));
@@ -222,6 +225,8 @@ TEST(ThreadedSearchThreads, DefaultsAgainSearchAsAFreshEngine) {
     const Case cases[] = {
         {{threads_option(6)}, {threads_option(1)}},
         {{"setoption name MultiPV value 3", threads_option(2)}, {"setoption name MultiPV value 1", threads_option(1)}},
+        {{"setoption name UseNNUE value true", threads_option(2)},
+         {"setoption name UseNNUE value false", threads_option(1)}},
     };
     for (const std::string_view fen : {START_FEN, MIDDLEGAME}) {
         SCOPED_TRACE(fen);

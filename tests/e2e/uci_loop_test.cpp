@@ -30,6 +30,8 @@ TEST(UciLoop, IdentifiesItselfEveryTime) {
             "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
             "option name Syzygy50MoveRule type check default true",
             "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+            "option name UseNNUE type check default false",
+            "option name EvalFile type string default <embedded>",
         };
         ASSERT_EQ(lines.size(), options.size() + 3);
         EXPECT_TRUE(lines[0].starts_with("id name Quillmere (rev ")) << lines[0];

@@ -1322,6 +1322,8 @@ private:
             expect(command, "option name SyzygyProbeDepth type spin default 1 min 1 max 100");
             expect(command, "option name Syzygy50MoveRule type check default true");
             expect(command, "option name SyzygyProbeLimit type spin default 7 min 0 max 7");
+            expect(command, "option name UseNNUE type check default false");
+            expect(command, "option name EvalFile type string default <embedded>");
             expect(command, "uciok");
         } else if (verb == "bench") {
             stop_every(step);
