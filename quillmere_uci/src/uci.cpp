@@ -312,6 +312,10 @@ private:
 
     void handle(const UCIMessage::Eval&) {
         write_line(quillmere_engine::score::to_string(Engine::debug_eval(board_).score));
+        if (engine_.uses_network()) {
+            const quillmere_engine::Score score = engine_.network_eval_for_white(board_);
+            write_line("NNUE evaluation: " + quillmere_engine::score::to_string(score));
+        }
     }
 
     void handle(const UCIMessage::Bench& message) { write_line(bench_info_line(engine_.bench(message.depth))); }

@@ -53,6 +53,39 @@ private:
 
 }  // namespace
 
+// With UseNNUE, eval prints the network's score on a line of its own after
+// the hand-written one, from White's point of view as well.
+TEST(Nnue, EvalPrintsTheNetworksScoreOnlyWhenInUse) {
+    const TempDir dir;
+    const std::string file = dir.write("plus150.qnet", constant_network(150));
+    EngineProcess engine(QUILLMERE_BINARY);
+    engine.send("eval");
+    EXPECT_EQ(engine.sync(), std::vector<std::string>{"+0.00"});
+    engine.send("setoption name UseNNUE value true");
+    engine.send("eval");
+    const auto built_in = engine.sync();
+    ASSERT_EQ(built_in.size(), 2u);
+    EXPECT_EQ(built_in[0], "+0.00");
+    EXPECT_TRUE(built_in[1].starts_with("NNUE evaluation: ")) << built_in[1];
+
+    engine.send("setoption name EvalFile value " + file);
+    EXPECT_EQ(engine.read_line(), "info string Network " + file + " loaded: hidden 16, SCReLU, 1 output bucket");
+    engine.send("eval");
+    engine.send("position startpos moves e2e4");
+    engine.send("eval");
+    const auto constant = engine.sync();
+    ASSERT_EQ(constant.size(), 4u);
+    EXPECT_EQ(constant[1], "NNUE evaluation: +1.50");
+    EXPECT_EQ(constant[3], "NNUE evaluation: -1.50");  // Black to move: +1.50 for Black
+
+    engine.send("setoption name UseNNUE value false");
+    engine.send("eval");
+    EXPECT_EQ(engine.sync().size(), 1u);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+    EXPECT_EQ(engine.read_all_errors(), "");
+}
+
 // A file that cannot be read or is not a sound network is refused on
 // standard error, and the network in use stays in use; "<embedded>" and an
 // empty value give the built-in network back.
@@ -83,14 +116,18 @@ TEST(Nnue, BadEvalFilesLeaveTheNetworkInUse) {
     EXPECT_TRUE(engine.read_line().value_or("").starts_with("info string Network " + file + " loaded"));
     for (const auto& c : cases) {
         engine.send("setoption name EvalFile value " + c.path);
+        engine.send("eval");
+        EXPECT_EQ(engine.sync(), (std::vector<std::string>{"+0.00", "NNUE evaluation: +1.50"})) << c.path;
         EXPECT_EQ(engine.read_error_line(), "Network " + c.path + " not loaded: it " + c.error);
     }
     for (const char* value : {" <embedded>", ""}) {
         engine.send("setoption name EvalFile value " + file);
         engine.send(std::string("setoption name EvalFile value") + value);
+        engine.send("eval");
         const auto lines = engine.sync();
-        ASSERT_EQ(lines.size(), 2u) << value;
+        ASSERT_EQ(lines.size(), 4u) << value;
         EXPECT_TRUE(lines[1].starts_with("info string Network <embedded> loaded: hidden ")) << lines[1];
+        EXPECT_NE(lines[3], "NNUE evaluation: +1.50") << value;
     }
     engine.send("quit");
     EXPECT_EQ(engine.wait(), 0);
