@@ -111,6 +111,7 @@ void play_and_compare(const Network& network, Board board, Kernel kernel, std::u
 std::vector<Kernel> kernels() {
     std::vector<Kernel> all{Kernel::Scalar};
     if (AVX2_BUILT) all.push_back(Kernel::Avx2);
+    if (AVX512_BUILT) all.push_back(Kernel::Avx512);
     return all;
 }
 
@@ -155,7 +156,8 @@ TEST(NnueNetwork, BadFilesLeaveTheNetworkInUse) {
     };
     const std::vector<Case> cases = {
         {"empty", {}, "has 0 bytes, fewer than its header's 48"},
-        {"header_cut", std::vector<unsigned char>(good.begin(), good.begin() + 40), "has 40 bytes, fewer than its header's 48"},
+        {"header_cut", std::vector<unsigned char>(good.begin(), good.begin() + 40),
+         "has 40 bytes, fewer than its header's 48"},
         {"tag", tag, "is not a network file: it does not start with QUILLNET"},
         {"version", with_u32(8, 2), "has version 2, not 1"},
         {"inputs", with_u32(12, 769), "has inputs 769, not 768"},
@@ -254,20 +256,26 @@ TEST(NnueAccumulator, IncrementalUpdatesEqualAFullRefresh) {
     }
 }
 
-// The AVX2 kernels give the scalar ones' results to the bit: accumulators
-// and scores, for both activations and with several output buckets.
+// The SIMD kernels give the scalar ones' results to the bit: accumulators
+// and scores, for both activations, several output buckets, and a hidden
+// size that AVX-512 registers do not divide.
 TEST(NnueInference, SimdEqualsScalar) {
     if (!AVX2_BUILT) {
         GTEST_SKIP() << "built without AVX2";
     }
     const auto boards = quillmere_test::random_playout_boards(11, 2, 40);
-    for (const std::uint32_t activation : {0u, 1u}) {
-        const Network network = NetworkBuilder::random(3 + activation, 256, activation, 8).network();
-        for (const Board& board : boards) {
-            EXPECT_EQ(refreshed(network, board, Kernel::Avx2), refreshed(network, board, Kernel::Scalar)) << board.fen();
-            EXPECT_EQ(evaluate_position(network, board, Kernel::Avx2),
-                      evaluate_position(network, board, Kernel::Scalar))
-                << board.fen();
+    for (const std::uint32_t hidden : {256u, 48u}) {
+        for (const std::uint32_t activation : {0u, 1u}) {
+            const Network network = NetworkBuilder::random(3 + activation, hidden, activation, 8).network();
+            for (const Kernel kernel : kernels()) {
+                for (const Board& board : boards) {
+                    EXPECT_EQ(refreshed(network, board, kernel), refreshed(network, board, Kernel::Scalar))
+                        << board.fen();
+                    EXPECT_EQ(evaluate_position(network, board, kernel),
+                              evaluate_position(network, board, Kernel::Scalar))
+                        << board.fen();
+                }
+            }
         }
     }
 }

@@ -64,11 +64,14 @@ void AccumulatorStack::compute_from_ancestor() {
             }
             const FeatureChanges changes = changes_of(e.move.move());
             RowChanges rows{{nullptr, nullptr}, {nullptr, nullptr}, changes.removed_count, changes.added_count};
+            const auto row_of = [&](PlacedPiece piece) {
+                return network_.feature_row(feature(p, piece.piece_code, piece.square));
+            };
             for (unsigned i = 0; i < changes.removed_count; ++i) {
-                rows.removed[i] = network_.feature_row(feature(p, changes.removed[i].piece_code, changes.removed[i].square));
+                rows.removed[i] = row_of(changes.removed[i]);
             }
             for (unsigned i = 0; i < changes.added_count; ++i) {
-                rows.added[i] = network_.feature_row(feature(p, changes.added[i].piece_code, changes.added[i].square));
+                rows.added[i] = row_of(changes.added[i]);
             }
             update_accumulator(kernel_, child, parent, rows, hidden);
         }

@@ -58,20 +58,32 @@ void update_avx2(std::int16_t* out, const std::int16_t* in, const RowChanges& ro
     }
 }
 
-__m256i half_sum_avx2(Activation activation, const std::int16_t* acc, const std::int16_t* weights,
-                      std::uint32_t hidden, __m256i sum) {
+// Two halves' products summed into two registers, for two chains of
+// additions at once.
+template <Activation A>
+__m256i half_sum_avx2(const std::int16_t* acc, const std::int16_t* weights, std::uint32_t hidden, __m256i sum) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i qa = _mm256_set1_epi16(QA);
-    for (std::uint32_t i = 0; i < hidden; i += LANES) {
+    const auto products = [&](std::uint32_t i) {
         const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(acc + i));
         const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(weights + i));
         const __m256i v = _mm256_min_epi16(_mm256_max_epi16(a, zero), qa);
-        const __m256i products = activation == Activation::SquaredClippedRelu
-                                     ? _mm256_madd_epi16(_mm256_mullo_epi16(v, w), v)
-                                     : _mm256_madd_epi16(v, w);
-        sum = _mm256_add_epi32(sum, products);
+        if constexpr (A == Activation::SquaredClippedRelu) {
+            return _mm256_madd_epi16(_mm256_mullo_epi16(v, w), v);
+        } else {
+            return _mm256_madd_epi16(v, w);
+        }
+    };
+    __m256i other = _mm256_setzero_si256();
+    std::uint32_t i = 0;
+    for (; i + 2 * LANES <= hidden; i += 2 * LANES) {
+        sum = _mm256_add_epi32(sum, products(i));
+        other = _mm256_add_epi32(other, products(i + LANES));
     }
-    return sum;
+    if (i < hidden) {
+        sum = _mm256_add_epi32(sum, products(i));
+    }
+    return _mm256_add_epi32(sum, other);
 }
 
 std::uint32_t horizontal_sum(__m256i sum) {
@@ -82,11 +94,47 @@ std::uint32_t horizontal_sum(__m256i sum) {
 }
 #endif
 
+#if defined(__AVX512BW__)
+constexpr std::uint32_t WIDE_LANES = 32;
+
+template <unsigned Removed, unsigned Added>
+void update_avx512(std::int16_t* out, const std::int16_t* in, const RowChanges& rows, std::uint32_t hidden) {
+    for (std::uint32_t i = 0; i < hidden; i += WIDE_LANES) {
+        __m512i value = _mm512_load_si512(in + i);
+        for (unsigned r = 0; r < Removed; ++r) value = _mm512_sub_epi16(value, _mm512_load_si512(rows.removed[r] + i));
+        for (unsigned a = 0; a < Added; ++a) value = _mm512_add_epi16(value, _mm512_load_si512(rows.added[a] + i));
+        _mm512_store_si512(out + i, value);
+    }
+}
+
+template <Activation A>
+__m512i half_sum_avx512(const std::int16_t* acc, const std::int16_t* weights, std::uint32_t hidden, __m512i sum) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i qa = _mm512_set1_epi16(QA);
+    for (std::uint32_t i = 0; i < hidden; i += WIDE_LANES) {
+        const __m512i v = _mm512_min_epi16(_mm512_max_epi16(_mm512_load_si512(acc + i), zero), qa);
+        const __m512i w = _mm512_load_si512(weights + i);
+        if constexpr (A == Activation::SquaredClippedRelu) {
+            sum = _mm512_add_epi32(sum, _mm512_madd_epi16(_mm512_mullo_epi16(v, w), v));
+        } else {
+            sum = _mm512_add_epi32(sum, _mm512_madd_epi16(v, w));
+        }
+    }
+    return sum;
+}
+#endif
+
 template <unsigned Removed, unsigned Added>
 void update_with(Kernel kernel, std::int16_t* out, const std::int16_t* in, const RowChanges& rows,
                  std::uint32_t hidden) {
+#if defined(__AVX512BW__)
+    if (kernel == Kernel::Avx512 && hidden % WIDE_LANES == 0) {
+        update_avx512<Removed, Added>(out, in, rows, hidden);
+        return;
+    }
+#endif
 #if defined(__AVX2__)
-    if (kernel == Kernel::Avx2) {
+    if (kernel != Kernel::Scalar) {
         update_avx2<Removed, Added>(out, in, rows, hidden);
         return;
     }
@@ -126,27 +174,52 @@ void add_row(Kernel kernel, std::int16_t* out, const std::int16_t* row, std::uin
     update_with<0, 1>(kernel, out, out, rows, hidden);
 }
 
-std::int64_t output(Kernel kernel, const Network& network, const std::int16_t* us, const std::int16_t* them,
-                    std::uint32_t bucket) {
+namespace {
+
+// The output layer's sum of both halves, wrapped to 32 bits.
+std::uint32_t output_sum(Kernel kernel, const Network& network, const std::int16_t* us, const std::int16_t* them,
+                         const std::int16_t* weights) {
     const std::uint32_t hidden = network.hidden();
-    const std::int16_t* weights = network.out_weights(bucket);
     const Activation activation = network.activation();
-    std::uint32_t wrapped = 0;
-#if defined(__AVX2__)
-    if (kernel == Kernel::Avx2) {
-        __m256i sum = _mm256_setzero_si256();
-        sum = half_sum_avx2(activation, us, weights, hidden, sum);
-        sum = half_sum_avx2(activation, them, weights + hidden, hidden, sum);
-        wrapped = horizontal_sum(sum);
+#if defined(__AVX512BW__)
+    if (kernel == Kernel::Avx512 && hidden % WIDE_LANES == 0) {
+        __m512i sum = _mm512_setzero_si512();
+        if (activation == Activation::SquaredClippedRelu) {
+            sum = half_sum_avx512<Activation::SquaredClippedRelu>(us, weights, hidden, sum);
+            sum = half_sum_avx512<Activation::SquaredClippedRelu>(them, weights + hidden, hidden, sum);
+        } else {
+            sum = half_sum_avx512<Activation::ClippedRelu>(us, weights, hidden, sum);
+            sum = half_sum_avx512<Activation::ClippedRelu>(them, weights + hidden, hidden, sum);
+        }
+        return static_cast<std::uint32_t>(_mm512_reduce_add_epi32(sum));
     }
 #endif
-    if (kernel == Kernel::Scalar || !AVX2_BUILT) {
-        wrapped = half_sum_scalar(activation, us, weights, hidden) +
-                  half_sum_scalar(activation, them, weights + hidden, hidden);
+#if defined(__AVX2__)
+    if (kernel != Kernel::Scalar) {
+        __m256i sum = _mm256_setzero_si256();
+        if (activation == Activation::SquaredClippedRelu) {
+            sum = half_sum_avx2<Activation::SquaredClippedRelu>(us, weights, hidden, sum);
+            sum = half_sum_avx2<Activation::SquaredClippedRelu>(them, weights + hidden, hidden, sum);
+        } else {
+            sum = half_sum_avx2<Activation::ClippedRelu>(us, weights, hidden, sum);
+            sum = half_sum_avx2<Activation::ClippedRelu>(them, weights + hidden, hidden, sum);
+        }
+        return horizontal_sum(sum);
     }
-    const auto sum = static_cast<std::int32_t>(wrapped);
+#endif
+    (void)kernel;
+    return half_sum_scalar(activation, us, weights, hidden) +
+           half_sum_scalar(activation, them, weights + hidden, hidden);
+}
+
+}  // namespace
+
+std::int64_t output(Kernel kernel, const Network& network, const std::int16_t* us, const std::int16_t* them,
+                    std::uint32_t bucket) {
+    const auto sum = static_cast<std::int32_t>(output_sum(kernel, network, us, them, network.out_weights(bucket)));
     const std::int64_t bias = network.out_bias(bucket);
-    const std::int64_t raw = activation == Activation::SquaredClippedRelu ? std::int64_t{sum / QA} + bias : sum + bias;
+    const std::int64_t raw =
+        network.activation() == Activation::SquaredClippedRelu ? std::int64_t{sum / QA} + bias : sum + bias;
     return raw * SCALE / (std::int64_t{QA} * QB);
 }
 

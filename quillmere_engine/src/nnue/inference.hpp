@@ -1,10 +1,12 @@
 #pragma once
 
 // The network's arithmetic on integers: the accumulator's updates (adding
-// and subtracting feature rows) and the output layer. Two implementations
-// with bit-identical results: a portable scalar one, and one with AVX2 when
-// the build's instruction set has it (the default native build on a host
-// with AVX2). Sums wrap as 16-bit and 32-bit machine integers do, in both.
+// and subtracting feature rows) and the output layer. Implementations with
+// bit-identical results: a portable scalar one, one with AVX2 when the
+// build's instruction set has it (the default native build on a host with
+// AVX2), and one with AVX-512 (BW) registers of 32 lanes when it has that
+// too (hidden sizes that are not a multiple of 32 use AVX2 there). Sums wrap
+// as 16-bit and 32-bit machine integers do, in all of them.
 
 #include <cstdint>
 
@@ -12,15 +14,20 @@
 
 namespace quillmere_engine::nnue {
 
-enum class Kernel { Scalar, Avx2 };
+enum class Kernel { Scalar, Avx2, Avx512 };
 
 #if defined(__AVX2__)
 inline constexpr bool AVX2_BUILT = true;
-inline constexpr Kernel BEST_KERNEL = Kernel::Avx2;
 #else
 inline constexpr bool AVX2_BUILT = false;
-inline constexpr Kernel BEST_KERNEL = Kernel::Scalar;
 #endif
+#if defined(__AVX512BW__)
+inline constexpr bool AVX512_BUILT = true;
+#else
+inline constexpr bool AVX512_BUILT = false;
+#endif
+// The widest the build has.
+inline constexpr Kernel BEST_KERNEL = AVX512_BUILT ? Kernel::Avx512 : AVX2_BUILT ? Kernel::Avx2 : Kernel::Scalar;
 
 // Up to two rows removed and two added: out = in - removed + added, over
 // `hidden` values. `out` may be `in`.
