@@ -15,6 +15,10 @@
 #include "nnue/inference.hpp"
 #include "nnue/network.hpp"
 
+#ifdef QUILLMERE_CHECKS
+#include "util/fatal.hpp"
+#endif
+
 namespace quillmere_engine::nnue {
 
 // The network's score is kept within this, far from the scores of mates
@@ -32,8 +36,9 @@ void refresh(Kernel kernel, const Network& network, const quillmere_core::board:
 
 class AccumulatorStack {
 public:
-    // Entries: the root, and a ply more than any search line reaches (the
-    // node search's plies and the captures of quiescence below them).
+    // Entries: the root, and more plies than any search line reaches (at
+    // most 256 of the node search, and below them quiescence's captures, at
+    // most 30 on any line).
     static constexpr std::size_t CAPACITY = 320;
 
     AccumulatorStack(const Network& network, Kernel kernel = BEST_KERNEL);
@@ -43,14 +48,8 @@ public:
 
     // A move made on the position of the top entry; a null move (passing);
     // taking the top entry back.
-    void push(quillmere_core::board::Move move) {
-        ++top_;
-        entries_[top_] = Entry{quillmere_core::board::OptionalMove(move), false};
-    }
-    void push_null() {
-        ++top_;
-        entries_[top_] = Entry{quillmere_core::board::OptionalMove(), false};
-    }
+    void push(quillmere_core::board::Move move) { push_entry(quillmere_core::board::OptionalMove(move)); }
+    void push_null() { push_entry(quillmere_core::board::OptionalMove()); }
     void pop() { --top_; }
 
     // The score of `board`, the position of the top entry, as
@@ -80,6 +79,14 @@ private:
         bool computed = false;
     };
 
+    void push_entry(quillmere_core::board::OptionalMove move) {
+#ifdef QUILLMERE_CHECKS
+        if (top_ + 1 >= CAPACITY) [[unlikely]] {
+            quillmere_core::util::fatal("accumulator stack overflow");
+        }
+#endif
+        entries_[++top_] = Entry{move, false};
+    }
     [[nodiscard]] std::int16_t* values(std::size_t entry, Perspective perspective) {
         return values_.get() + (entry * 2 + perspective) * network_.hidden();
     }
