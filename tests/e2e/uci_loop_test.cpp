@@ -57,11 +57,14 @@ TEST(UciLoop, AnswersIsReadyAroundBlanksAndUnknownWords) {
 
 TEST(UciLoop, ReportsUnparseableLinesOnStandardError) {
     auto engine = start();
-    const std::vector<std::string> bad = {"ISREADY", "", "   ", "xyzzy", "go\rinfinite", "position"};
+    const std::vector<std::string> bad = {"ISREADY", "", "   ", "xyzzy", "go\rinfinite"};
     for (const auto& line : bad) {
         engine.send(line);
         EXPECT_EQ(engine.read_error_line(), "Could not parse UCI message") << '"' << line << '"';
     }
+    // A position line that names no position is a refused position.
+    engine.send("position");
+    EXPECT_EQ(engine.read_error_line(), "Could not read position: it names no position (startpos or fen)");
     // Nothing reached standard output.
     EXPECT_TRUE(engine.sync().empty());
 }

@@ -230,9 +230,12 @@ GoModel read_go(const std::vector<std::string>& words) {
         }
         const bool given = i + 1 < words.size() && !is_keyword(words[i + 1]);
         const std::string value = given ? words[++i] : "";
-        // The generated numbers are small, well inside every width.
+        // The generated numbers are small, well inside every width. A time
+        // may have a sign, but a negative one does not read.
         const bool signed_digits = value.starts_with('-') || value.starts_with('+');
-        const bool reads = value.size() < 10 && is_digits(is_time(keyword) && signed_digits ? value.substr(1) : value);
+        const bool negative = value.starts_with('-') && value.find_first_not_of("-0") != std::string::npos;
+        const bool reads = value.size() < 10 &&
+                           is_digits(is_time(keyword) && signed_digits ? value.substr(1) : value) && !negative;
         if (!reads) {
             go.unreadable.push_back("Could not read go value: " + keyword +
                                     (given ? " " + value : " without a value") +
@@ -587,8 +590,8 @@ private:
         board_.push_uci(*move);
     }
 
-    // Clock items, some of them negative (a used-up clock, read as zero);
-    // any of them makes a time control.
+    // Clock items, some of them negative (a used-up clock, reported and
+    // read as zero); any of them makes a time control.
     void clocks(std::vector<std::string>& items) {
         auto add = [&](const char* name, unsigned most) {
             const bool negative = chance(5);
