@@ -125,7 +125,12 @@ TranspositionTable::TranspositionTable(std::size_t megabytes, Allocator allocate
 }
 
 void TranspositionTable::clear() {
-    zero_in_parallel(slots_.get(), size_ * sizeof(TranspositionEntryInternal));
+    static_assert(GENERATIONS == 1u << 8, "the generation is one byte of the data word");
+    // Once the count wraps around, slots from GENERATIONS clears ago would
+    // read as current again.
+    if (++generation_ == 0) {
+        zero_in_parallel(slots_.get(), size_ * sizeof(TranspositionEntryInternal));
+    }
     reset_fill_counts();
 }
 
@@ -156,6 +161,7 @@ std::optional<TableAllocationError> TranspositionTable::resize(std::size_t megab
         return TableAllocationError{megabytes, megabytes_};
     }
     slots_ = std::move(fresh);
+    generation_ = 0;
     size_ = count;
     megabytes_ = megabytes;
     reset_fill_counts();

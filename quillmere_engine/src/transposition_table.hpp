@@ -2,7 +2,10 @@
 
 // The transposition table: for positions identified by their hash, the
 // result of the last search of that position (score and bound, depth, best
-// move). Always-replace, one 16-byte slot per index.
+// move). Always-replace, one 16-byte slot per index. Each slot carries the
+// generation it was written in, and a slot of another generation reads as
+// empty: clearing the table is starting a new generation, and only when the
+// generation count wraps around are the slots really emptied.
 
 #include <array>
 #include <atomic>
@@ -56,7 +59,7 @@ struct TranspositionEntry {
 // empty instead of trusting data that belongs to another position.
 struct TranspositionEntryInternal {
     std::uint64_t key_and_score;
-    std::uint64_t data;  // move, then depth << 32, then flag << 48 (0 = empty, else a TranspositionFlag)
+    std::uint64_t data;  // move, then depth << 32, flag << 48 (0 = empty, else a TranspositionFlag), generation << 56
 };
 static_assert(sizeof(TranspositionEntryInternal) == 16);
 
@@ -119,7 +122,8 @@ public:
         const std::uint64_t data = load(slot.data);
         const std::uint64_t key_and_score = load(slot.key_and_score);
         const auto flag = static_cast<std::uint8_t>(data >> FLAG_SHIFT);
-        if (static_cast<std::uint32_t>(key_and_score >> 32) != (key_of(hash) ^ mix(data)) || flag == 0) {
+        if (static_cast<std::uint32_t>(key_and_score >> 32) != (key_of(hash) ^ mix(data)) || flag == 0 ||
+            static_cast<std::uint8_t>(data >> GENERATION_SHIFT) != generation_) {
             return std::nullopt;
         }
         return TranspositionEntry{Score(static_cast<std::int32_t>(static_cast<std::uint32_t>(key_and_score))),
@@ -133,7 +137,7 @@ public:
     // apart from the others, so that counting costs no shared cache line.
     void set(ZobristHash hash, const TranspositionEntry& entry, std::size_t writer = 0) {
         TranspositionEntryInternal& slot = slots_[index_of(hash)];
-        if (static_cast<std::uint8_t>(load(slot.data) >> FLAG_SHIFT) == 0) {
+        if (!is_current(load(slot.data))) {
             // Two threads that fill one slot at the same moment may both
             // count it, and beyond WRITERS threads counts may be lost; the
             // figure is a gauge, and exact with one thread.
@@ -142,7 +146,8 @@ public:
         }
         const std::uint64_t data = std::uint64_t{entry.best_move.value} |
                                    std::uint64_t{static_cast<std::uint16_t>(entry.depth)} << DEPTH_SHIFT |
-                                   std::uint64_t{static_cast<std::uint8_t>(entry.flag)} << FLAG_SHIFT;
+                                   std::uint64_t{static_cast<std::uint8_t>(entry.flag)} << FLAG_SHIFT |
+                                   std::uint64_t{generation_} << GENERATION_SHIFT;
         const std::uint64_t key_and_score = std::uint64_t{key_of(hash) ^ mix(data)} << 32 |
                                             static_cast<std::uint32_t>(entry.score.raw());
         store(slot.data, data);
@@ -152,9 +157,13 @@ public:
     // Starts loading the hash's slot into the cache, for a probe soon after.
     void prefetch(ZobristHash hash) const { __builtin_prefetch(&slots_[index_of(hash)]); }
 
-    // Empties every slot; a large table is cleared by one thread per core.
-    // Only while no search uses the table.
+    // Empties every slot by starting a new generation; every
+    // GENERATIONS-th clear writes the whole table (a large one by one
+    // thread per core). Only while no search uses the table.
     void clear();
+
+    // The generations a slot can tell apart.
+    static constexpr unsigned GENERATIONS = 256;
 
     // Replaces the table by an empty one of `megabytes` MB. When that much
     // memory cannot be had, the table is left exactly as it was and the
@@ -185,6 +194,13 @@ public:
 private:
     static constexpr unsigned DEPTH_SHIFT = 32;
     static constexpr unsigned FLAG_SHIFT = 48;
+    static constexpr unsigned GENERATION_SHIFT = 56;
+
+    // Whether a data word holds an entry of the current generation.
+    [[nodiscard]] bool is_current(std::uint64_t data) const {
+        return static_cast<std::uint8_t>(data >> FLAG_SHIFT) != 0 &&
+               static_cast<std::uint8_t>(data >> GENERATION_SHIFT) == generation_;
+    }
 
     // The 32 bits of the data word that are folded into the stored key.
     // Multiplying by an odd constant carries every bit of the word into the
@@ -221,6 +237,8 @@ private:
     Slots slots_;
     std::size_t size_ = 0;
     std::size_t megabytes_ = 0;
+    // Written only while no search runs: the searches read it freely.
+    std::uint8_t generation_ = 0;
     std::array<FillCount, WRITERS> filled_;
     Allocator allocate_;
 };

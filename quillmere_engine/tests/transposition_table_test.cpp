@@ -197,6 +197,28 @@ TEST(TranspositionTable, ClearEmptiesEverySlot) {
     }
 }
 
+// A clear starts a new generation and leaves the slots as they are. A slot
+// written once and never again must stay empty through every later clear,
+// the wrap of the generation count included (where it would read as current
+// again unless the wrap really empties the table), while the slots written
+// after each clear are found.
+TEST(TranspositionTable, SlotsStayEmptyThroughTheGenerationWrap) {
+    TranspositionTable tt(1);
+    const ZobristHash once = hash_of(0xC0FFEE, 0xF0000000);  // beyond the slots fill() writes
+    tt.set(once, entry_with(Score(7)));
+    for (unsigned clears = 1; clears <= 2 * TranspositionTable::GENERATIONS + 1; ++clears) {
+        tt.clear();
+        ASSERT_EQ(tt.occupancy(), 0u) << clears;
+        ASSERT_EQ(tt.get(once), std::nullopt) << clears;
+        for (std::uint32_t slot = 0; slot < 100; ++slot) {
+            ASSERT_EQ(tt.get(hash_of(slot + 1, slot << 16)), std::nullopt) << clears << " " << slot;
+        }
+        fill(tt);
+        ASSERT_EQ(tt.occupancy(), 1u) << clears;
+        ASSERT_EQ(tt.get(hash_of(100, 99 << 16)), entry_with(Score(99))) << clears;
+    }
+}
+
 // A table this large is cleared by one thread per core, each taking a
 // share; slots written over the whole index range, the very last one
 // included, must all be gone after the clear.
