@@ -17,6 +17,7 @@
 #include "board/piece.hpp"
 #include "board/square.hpp"
 #include "board/zobrist.hpp"
+#include "move_gen/legal_move_probe.hpp"
 #include "move_gen/move_generator.hpp"
 #include "move_gen/move_list.hpp"
 #include "util/result.hpp"
@@ -116,6 +117,12 @@ public:
         move_gen::MoveCounter counter(placement, to_move, en_passant, castling, MoveGenFlags::ALL, castling_paths_);
         counter.legal_moves();
         return counter.count();
+    }
+
+    // Whether the side to move is in check and has any legal move, as the
+    // generator would say, mostly without generating.
+    [[nodiscard]] move_gen::LegalMoveProbe probe_legal_moves() const {
+        return move_gen::probe_legal_moves(placement, to_move, en_passant, castling, castling_paths_);
     }
 
     // The legal move a from-square, to-square and promotion describe, or 0.

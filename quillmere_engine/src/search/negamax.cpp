@@ -73,14 +73,23 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
 
     // 2. Checkmate and stalemate. A mate delivered by the move that
     // completes the hundredth half-move still wins, so mate is settled
-    // before the fifty-move rule.
+    // before the fifty-move rule. Below the root most nodes end before
+    // their move loop, so only whether a move exists is asked here; the
+    // moves are listed at the loop, from the same board.
     MoveList moves;
-    const bool in_check = board.legal_moves_ex(MoveGenFlags::ALL, moves).checkers != 0;
+    bool in_check;
     if constexpr (ROOT) {
+        in_check = board.legal_moves_ex(MoveGenFlags::ALL, moves).checkers != 0;
         restrict_root(moves);
-    }
-    if (moves.empty()) {
-        return in_check ? Score::mated_in(ply) : Score(0);
+        if (moves.empty()) {
+            return in_check ? Score::mated_in(ply) : Score(0);
+        }
+    } else {
+        const quillmere_core::move_gen::LegalMoveProbe probe = board.probe_legal_moves();
+        in_check = probe.checkers != 0;
+        if (!probe.any_move) {
+            return in_check ? Score::mated_in(ply) : Score(0);
+        }
     }
     if (!ROOT && board.halfmove_clock >= FIFTY_MOVE_PLIES) {
         return Score(0);
@@ -172,6 +181,9 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     // 10. The move loop's set-up. A tablebase floor raises alpha; the
     // bound of the node's result is still judged against the window it was
     // given.
+    if constexpr (!ROOT) {
+        board.legal_moves_ex(MoveGenFlags::ALL, moves);
+    }
     move_ordering::MovePicker picker(moves, tt_move);
     const Score futility_value = eval + Score(FUTILITY_MARGIN_PER_PLY * node_depth + FUTILITY_MARGIN_BASE);
     const auto late_move_limit =
