@@ -235,3 +235,71 @@ TEST(Evaluation, DriverSumsEveryTerm) {
 }
 
 }  // namespace
+
+// ----------------------------------------------------------------- Pawn cache
+
+namespace {
+
+// The cached evaluation is the evaluation: on positions of many pawn
+// structures, probed twice each so that the second pass finds entries that
+// other structures have replaced in between as well as ones that stayed.
+TEST(PawnCache, CachedEvaluationIsTheEvaluation) {
+    PawnCache cache;
+    const auto boards = quillmere_test::random_playout_boards(25, 40, 80);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Board& board : boards) {
+            ASSERT_EQ(evaluate_packed_for_white(board, cache), evaluate_packed_for_white(board));
+            ASSERT_EQ(evaluate(board, cache), evaluate(board));
+        }
+    }
+    EXPECT_EQ(cache.probes(), 4 * boards.size());
+    EXPECT_GT(cache.hits(), boards.size());
+}
+
+// Two pawn structures that share a slot: each replaces the other, and
+// neither is ever taken for the other. With no pawns at all the fresh cache
+// already holds the answer.
+TEST(PawnCache, StructuresSharingASlotAreToldApart) {
+    const Board first = board_of("4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1");
+    const Bitboard white = first.placement.of(Color::White, PieceType::Pawn);
+    const Bitboard black = first.placement.of(Color::Black, PieceType::Pawn);
+    // Another black pawn set of the same slot, found by trying the squares
+    // of ranks 3 to 6 in turn.
+    std::string second_fen;
+    for (std::uint64_t bits = 1; bits < (std::uint64_t{1} << 32) && second_fen.empty(); ++bits) {
+        const Bitboard other(bits << 16);
+        if (other != black && PawnCache::index_of(white, other) == PawnCache::index_of(white, black) &&
+            other.count() <= 8) {
+            std::string rows[8];
+            for (unsigned rank = 0; rank < 8; ++rank) {
+                for (unsigned file = 0; file < 8; ++file) {
+                    const unsigned s = rank * 8 + file;
+                    char c = '1';
+                    if (other.bits >> s & 1) c = 'p';
+                    if (white.bits >> s & 1) c = 'P';
+                    if (s == 4) c = 'K';
+                    if (s == 60) c = 'k';
+                    rows[rank] += c;
+                }
+            }
+            for (int rank = 7; rank >= 0; --rank) {
+                second_fen += rows[rank] + (rank ? "/" : "");
+            }
+            second_fen += " w - - 0 1";
+        }
+    }
+    ASSERT_FALSE(second_fen.empty());
+    const Board second = board_of(second_fen);
+    ASSERT_NE(evaluate(first), evaluate(second)) << second_fen;
+    PawnCache cache;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(evaluate(first, cache), evaluate(first)) << round;
+        EXPECT_EQ(evaluate(second, cache), evaluate(second)) << round << " " << second_fen;
+    }
+    EXPECT_EQ(cache.hits(), 0u);
+    const Board bare = board_of("4k3/8/8/8/8/8/8/4KQ2 w - - 0 1");
+    EXPECT_EQ(evaluate(bare, cache), evaluate(bare));
+    EXPECT_EQ(cache.hits(), 1u);
+}
+
+}  // namespace

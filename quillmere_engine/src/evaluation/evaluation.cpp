@@ -46,9 +46,12 @@ void add_pieces(const EvalContext& ctx, PackedScore& total, Phase& phase) {
     }
 }
 
-template <Color C>
+// Every piece of colour C; the pawns unless the caller has their values.
+template <Color C, bool PAWNS = true>
 void add_side(const EvalContext& ctx, PackedScore& total, Phase& phase) {
-    add_pieces<C, PieceType::Pawn>(ctx, total, phase);
+    if constexpr (PAWNS) {
+        add_pieces<C, PieceType::Pawn>(ctx, total, phase);
+    }
     add_pieces<C, PieceType::Knight>(ctx, total, phase);
     add_pieces<C, PieceType::Bishop>(ctx, total, phase);
     add_pieces<C, PieceType::Rook>(ctx, total, phase);
@@ -66,6 +69,25 @@ PackedEval evaluate_packed_for_white(const quillmere_core::board::Board& board) 
     add_side<Color::Black>(ctx, total, phase);
     total += ctx.position_terms();
     return PackedEval{total, phase.value};
+}
+
+PackedEval evaluate_packed_for_white(const quillmere_core::board::Board& board, PawnCache& pawns) {
+    // Pawns weigh nothing in the phase: only their values are cached.
+    static_assert(Phase::weight(PieceType::Pawn) == 0);
+    const PawnEntry& entry = pawns.probe(board);
+    const EvalContext ctx(board, entry.structure);
+    PackedScore total = entry.score;
+    Phase phase;
+    add_side<Color::White, false>(ctx, total, phase);
+    add_side<Color::Black, false>(ctx, total, phase);
+    total += ctx.piece_position_terms();
+    return PackedEval{total, phase.value};
+}
+
+Score evaluate(const quillmere_core::board::Board& board, PawnCache& pawns) {
+    const PackedEval packed = evaluate_packed_for_white(board, pawns);
+    const Score score = taper(packed.total, packed.phase);
+    return board.to_move == Color::Black ? -score : score;
 }
 
 EvalResult evaluate_for_white_ex(const quillmere_core::board::Board& board) {

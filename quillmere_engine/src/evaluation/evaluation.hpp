@@ -8,6 +8,7 @@
 
 #include "board/board.hpp"
 #include "evaluation/packed_score.hpp"
+#include "evaluation/pawn_cache.hpp"
 #include "score.hpp"
 
 namespace quillmere_engine::evaluation {
@@ -45,5 +46,10 @@ struct PackedEval {
 // The same from the side to move's point of view (negated when Black is to move).
 [[nodiscard]] EvalResult evaluate_ex(const quillmere_core::board::Board& board);
 [[nodiscard]] Score evaluate(const quillmere_core::board::Board& board);
+
+// The same evaluations with the pawn terms taken from a search thread's
+// cache: the very same values, sooner.
+[[nodiscard]] PackedEval evaluate_packed_for_white(const quillmere_core::board::Board& board, PawnCache& pawns);
+[[nodiscard]] Score evaluate(const quillmere_core::board::Board& board, PawnCache& pawns);
 
 }  // namespace quillmere_engine::evaluation

@@ -28,10 +28,12 @@ std::int32_t count_difference(Bitboard white, Bitboard black) {
 
 }  // namespace
 
-EvalContext::EvalContext(const Board& board)
+EvalContext::EvalContext(const Board& board) : EvalContext(board, PawnStructure(board)) {}
+
+EvalContext::EvalContext(const Board& board, const PawnStructure& pawns)
     : board(board),
       occupied(board.placement.occupied()),
-      pawn_structure(board),
+      pawn_structure(pawns),
       white_king(board.get_king(Color::White)),
       black_king(board.get_king(Color::Black)) {
     white_king_zone = white_zone(white_king);
@@ -49,7 +51,10 @@ PackedScore EvalContext::pawn_shield(Color c) const {
     return terms::for_color(c, tables::PAWN_SHIELD_NEAR * near + tables::PAWN_SHIELD_FAR * far);
 }
 
-PackedScore EvalContext::doubled_pawns(Color c) const {
+namespace {
+
+// The terms of the pawns alone, read from the structure.
+PackedScore doubled_pawns_of(const PawnStructure& pawn_structure, Color c) {
     const unsigned us = color_index(c);
     // The sum over the files of max(count - 1, 0) is the number of pawns
     // minus the number of files holding at least one.
@@ -59,7 +64,7 @@ PackedScore EvalContext::doubled_pawns(Color c) const {
     return terms::for_color(c, tables::DOUBLED_PAWN * doubled);
 }
 
-PackedScore EvalContext::passed_pawns() const {
+PackedScore passed_pawns_of(const PawnStructure& pawn_structure) {
     PackedScore total;
     for (const Square s : pawn_structure.passed_pawns[WHITE]) {
         total += tables::PASSED_PAWN_TABLE[index_of(s) ^ 56];
@@ -70,22 +75,41 @@ PackedScore EvalContext::passed_pawns() const {
     return total;
 }
 
-PackedScore EvalContext::protected_pawns() const {
+PackedScore protected_pawns_of(const PawnStructure& pawn_structure) {
     const auto& ps = pawn_structure;
     return tables::PROTECTED_PAWN *
            count_difference(ps.pawns[WHITE] & ps.pawn_attacks[WHITE], ps.pawns[BLACK] & ps.pawn_attacks[BLACK]);
 }
 
-PackedScore EvalContext::phalanx_pawns() const {
+PackedScore phalanx_pawns_of(const PawnStructure& pawn_structure) {
     const Bitboard w = pawn_structure.pawns[WHITE];
     const Bitboard b = pawn_structure.pawns[BLACK];
     return tables::PHALANX_PAWN *
            count_difference(w & (w.step_east() | w.step_west()), b & (b.step_east() | b.step_west()));
 }
 
-PackedScore EvalContext::isolated_pawns() const {
+PackedScore isolated_pawns_of(const PawnStructure& pawn_structure) {
     return tables::ISOLATED_PAWN *
            count_difference(pawn_structure.isolated_pawns(Color::White), pawn_structure.isolated_pawns(Color::Black));
+}
+
+}  // namespace
+
+PackedScore EvalContext::doubled_pawns(Color c) const { return doubled_pawns_of(pawn_structure, c); }
+PackedScore EvalContext::passed_pawns() const { return passed_pawns_of(pawn_structure); }
+PackedScore EvalContext::protected_pawns() const { return protected_pawns_of(pawn_structure); }
+PackedScore EvalContext::phalanx_pawns() const { return phalanx_pawns_of(pawn_structure); }
+PackedScore EvalContext::isolated_pawns() const { return isolated_pawns_of(pawn_structure); }
+
+PackedScore pawn_terms(const PawnStructure& pawns) {
+    PackedScore total;
+    total += passed_pawns_of(pawns);
+    total += doubled_pawns_of(pawns, Color::White);
+    total += doubled_pawns_of(pawns, Color::Black);
+    total += protected_pawns_of(pawns);
+    total += phalanx_pawns_of(pawns);
+    total += isolated_pawns_of(pawns);
+    return total;
 }
 
 PackedScore EvalContext::knight_outposts() const {
@@ -100,18 +124,14 @@ PackedScore EvalContext::bishop_outposts() const {
     return tables::BISHOP_OUTPOST * count_difference(w, b);
 }
 
-PackedScore EvalContext::position_terms() const {
+PackedScore EvalContext::position_terms() const { return piece_position_terms() + pawn_terms(pawn_structure); }
+
+PackedScore EvalContext::piece_position_terms() const {
     PackedScore total;
     total += king_exposure(Color::White);
     total += king_exposure(Color::Black);
-    total += passed_pawns();
     total += pawn_shield(Color::White);
     total += pawn_shield(Color::Black);
-    total += doubled_pawns(Color::White);
-    total += doubled_pawns(Color::Black);
-    total += protected_pawns();
-    total += phalanx_pawns();
-    total += isolated_pawns();
     total += knight_outposts();
     total += bishop_outposts();
     return total;

@@ -84,6 +84,8 @@ struct EvalContext {
     // Looks both kings up with Board::get_king, which stops the program
     // unless each colour has exactly one.
     explicit EvalContext(const Board& board);
+    // The same with the board's pawn structure already at hand.
+    EvalContext(const Board& board, const PawnStructure& pawns);
 
     [[nodiscard]] Square king(Color c) const { return c == Color::White ? white_king : black_king; }
     // The zone of the other colour's king: the one c's pieces attack.
@@ -191,6 +193,13 @@ struct EvalContext {
     // pawn shields, doubled, protected, phalanx and isolated pawns, knight
     // and bishop outposts, for both colours.
     [[nodiscard]] PackedScore position_terms() const;
+    // The same without the terms of the pawns alone (pawn_terms): king
+    // exposure, pawn shields and outposts.
+    [[nodiscard]] PackedScore piece_position_terms() const;
 };
+
+// The terms of the pawns alone, both colours: passed, doubled, protected,
+// phalanx and isolated pawns.
+[[nodiscard]] PackedScore pawn_terms(const PawnStructure& pawns);
 
 }  // namespace quillmere_engine::evaluation

@@ -93,7 +93,8 @@ SearchContext::SearchContext(Worker& worker_, const Board& root, std::size_t thr
                              TranspositionTable& tt_, SearchSignals& signals_,
                              std::span<const std::unique_ptr<Worker>> helpers, const nnue::Network* network)
     : worker(worker_), time_manager(limits), board(worker_.board), tt(tt_), history(worker_.history),
-      killers(worker_.killers), signals(signals_), limits_(limits), thread_(thread), helpers_(helpers),
+      pawn_cache(worker_.pawn_cache), killers(worker_.killers), signals(signals_), limits_(limits), thread_(thread),
+      helpers_(helpers),
       start_(TimeManager::Clock::now()), follows_ponder_(limits.ponder),
       multipv_(std::max<std::uint32_t>(1, limits.multipv)),
       tb_pieces_(std::min(tablebase::largest(), limits.tablebase.probe_limit)),

@@ -183,6 +183,7 @@ public:
     Board& board;
     TranspositionTable& tt;
     HistoryTable& history;
+    evaluation::PawnCache& pawn_cache;
     KillerTable& killers;
     SearchSignals& signals;
     // The root position's value from the tables when the root moves were
@@ -197,7 +198,7 @@ public:
     // The static evaluation of the board, from the side to move's point of
     // view: the network's when the search has one.
     [[nodiscard]] Score static_evaluation() {
-        return accumulators_ ? Score(accumulators_->evaluate(board)) : evaluation::evaluate(board);
+        return accumulators_ ? Score(accumulators_->evaluate(board)) : evaluation::evaluate(board, pawn_cache);
     }
 
 private:

@@ -1,8 +1,8 @@
 #pragma once
 
 // One search thread's own record, kept from one search to the next: the
-// board it searches, its move-ordering tables, its table of lines and its
-// counters. The engine keeps one per thread beside the transposition table,
+// board it searches, its move-ordering tables, its pawn cache, its table
+// of lines and its counters. The engine keeps one per thread beside the transposition table,
 // which every thread shares; a search (SearchContext) runs on one of them.
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "board/board.hpp"
+#include "evaluation/pawn_cache.hpp"
 #include "history_table.hpp"
 #include "move_ordering/killer_table.hpp"
 #include "nnue/accumulator.hpp"
@@ -23,6 +24,9 @@ struct Worker {
     quillmere_core::board::Board board;
     // The quiet-move history, kept until a new game.
     HistoryTable history;
+    // The pawn terms of the structures the thread has evaluated; they never
+    // go stale, so the cache is kept across searches and games.
+    evaluation::PawnCache pawn_cache;
     // The killers, empty at the start of each search.
     move_ordering::KillerTable killers;
     // The triangular table of principal variations: row p is the line from
