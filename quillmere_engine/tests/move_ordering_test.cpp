@@ -315,4 +315,48 @@ TEST_F(MovePickerTest, HandsOutEveryMoveOnceBestFirst) {
     }
 }
 
+// A picker that lists the moves itself hands out exactly the sequence of a
+// picker given the list, whatever the table's move: one of the position's
+// moves (a quiet one, a capture, a promotion), a move of another position,
+// or none; and it lists nothing when the table's move is all that is asked.
+TEST_F(MovePickerTest, ListingLaterKeepsTheOrder) {
+    std::vector<Board> boards = quillmere_test::random_playout_boards(8, 3, 40);
+    for (const auto fen : quillmere_test::BENCH_FENS) {
+        boards.push_back(board_of(fen));
+    }
+    boards.push_back(board);
+    for (std::size_t b = 0; b < boards.size(); ++b) {
+        const Board& position = boards[b];
+        SCOPED_TRACE(position.fen());
+        const MoveList legal = position.legal_moves();
+        std::vector<OptionalMove> tt_moves{OptionalMove()};
+        for (std::uint32_t i = 0; i < legal.size(); i += 4) {
+            tt_moves.push_back(legal[i]);
+        }
+        for (const Move other : boards[(b + 1) % boards.size()].legal_moves()) {
+            tt_moves.push_back(other);
+        }
+        for (const OptionalMove tt : tt_moves) {
+            MoveList given = legal;
+            MovePicker listed(given, tt);
+            MoveList unlisted;
+            MovePicker later(unlisted, tt, MovePicker::ListLater{});
+            const OptionalMove first = later.next_move(position, 2, killers, history);
+            if (tt && legal.contains(tt.move())) {
+                EXPECT_EQ(first, tt);
+                EXPECT_TRUE(unlisted.empty()) << "listed before the table's move was searched";
+            }
+            std::vector<OptionalMove> expected, actual{first};
+            while (const OptionalMove next = listed.next_move(position, 2, killers, history)) {
+                expected.push_back(next);
+            }
+            expected.push_back(OptionalMove());
+            while (actual.back()) {
+                actual.push_back(later.next_move(position, 2, killers, history));
+            }
+            ASSERT_EQ(actual, expected) << (tt ? uci_text(std::vector{tt.move()}) : "no table move");
+        }
+    }
+}
+
 }  // namespace

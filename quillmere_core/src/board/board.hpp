@@ -19,6 +19,7 @@
 #include "board/zobrist.hpp"
 #include "move_gen/legal_move_probe.hpp"
 #include "move_gen/move_generator.hpp"
+#include "move_gen/move_legality.hpp"
 #include "move_gen/move_list.hpp"
 #include "util/result.hpp"
 
@@ -123,6 +124,11 @@ public:
     // generator would say, mostly without generating.
     [[nodiscard]] move_gen::LegalMoveProbe probe_legal_moves() const {
         return move_gen::probe_legal_moves(placement, to_move, en_passant, castling, castling_paths_);
+    }
+
+    // Whether the generator lists exactly this move here.
+    [[nodiscard]] bool is_legal(Move move) const {
+        return move_gen::is_legal(placement, to_move, en_passant, castling, castling_paths_, move);
     }
 
     // The legal move a from-square, to-square and promotion describe, or 0.

@@ -31,6 +31,26 @@ void MovePicker::remove(std::uint32_t i) {
 
 OptionalMove MovePicker::next_move(const Board& board, std::uint32_t ply, const KillerTable& killers,
                                    const HistoryTable& history) {
+    // A picker that lists later hands out the table's move, when it is
+    // legal here, before making the list; the move then leaves its place in
+    // the list to the last move, as below.
+    if (!listed_) {
+        if (tt_move_ && !tt_move_pending_ && board.is_legal(tt_move_.move())) {
+            tt_move_pending_ = true;
+            return tt_move_;
+        }
+        board.legal_moves_ex(quillmere_core::move_gen::MoveGenFlags::ALL, moves_);
+        listed_ = true;
+        if (tt_move_pending_) {
+            for (std::uint32_t i = 0; i < moves_.size(); ++i) {
+                if (moves_[i] == tt_move_.move()) {
+                    remove(i);
+                    break;
+                }
+            }
+        }
+        tt_move_ = OptionalMove();  // handed out, or not a move of this position
+    }
     // The table's move first, if it is one of ours (a hash collision can
     // hand out a move of another position).
     const OptionalMove tt_move = tt_move_;

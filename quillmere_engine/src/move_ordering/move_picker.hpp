@@ -31,6 +31,13 @@ public:
     // Works on the node's own list, which it consumes.
     MovePicker(MoveList& moves, OptionalMove tt_move) : moves_(moves), tt_move_(tt_move) {}
 
+    // Lists the board's moves into `moves` itself, after handing out the
+    // table's move when it is legal there: a cut-off by that move needs no
+    // list. The order is the one of a list given at the start.
+    struct ListLater {};
+    MovePicker(MoveList& moves, OptionalMove tt_move, ListLater)
+        : moves_(moves), tt_move_(tt_move), listed_(false) {}
+
     // The next move, or none when every move has been handed out.
     [[nodiscard]] OptionalMove next_move(const Board& board, std::uint32_t ply, const KillerTable& killers,
                                          const HistoryTable& history);
@@ -49,6 +56,9 @@ private:
 
     MoveList& moves_;
     OptionalMove tt_move_;
+    bool listed_ = true;
+    // The table's move was handed out before the list was made.
+    bool tt_move_pending_ = false;
     bool scored_ = false;
     std::array<std::int32_t, MoveList::capacity()> scores_;
 };

@@ -75,7 +75,8 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     // completes the hundredth half-move still wins, so mate is settled
     // before the fifty-move rule. Below the root most nodes end before
     // their move loop, so only whether a move exists is asked here; the
-    // moves are listed at the loop, from the same board.
+    // moves are listed by the move loop, from the same board, once the
+    // table's move has not cut off.
     MoveList moves;
     bool in_check;
     if constexpr (ROOT) {
@@ -181,10 +182,8 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     // 10. The move loop's set-up. A tablebase floor raises alpha; the
     // bound of the node's result is still judged against the window it was
     // given.
-    if constexpr (!ROOT) {
-        board.legal_moves_ex(MoveGenFlags::ALL, moves);
-    }
-    move_ordering::MovePicker picker(moves, tt_move);
+    using move_ordering::MovePicker;
+    MovePicker picker = ROOT ? MovePicker(moves, tt_move) : MovePicker(moves, tt_move, MovePicker::ListLater{});
     const Score futility_value = eval + Score(FUTILITY_MARGIN_PER_PLY * node_depth + FUTILITY_MARGIN_BASE);
     const auto late_move_limit =
         static_cast<std::uint32_t>(node_depth * node_depth / LMP_DEPTH_SQUARED_DIVISOR + LMP_BASE);
