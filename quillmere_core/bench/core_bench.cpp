@@ -143,4 +143,67 @@ void BM_MoveUnchecked(benchmark::State& state, const MoveCase& c) {
     return true;
 }();
 
+// The nodes of the perft trees of a few positions, two plies deep: the
+// positions a search asks "mate, stalemate, or on?" of.
+std::vector<Board> perft_tree_nodes() {
+    constexpr std::string_view ROOTS[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    };
+    std::vector<Board> nodes;
+    for (const std::string_view fen : ROOTS) {
+        const Board root = board_from(fen);
+        nodes.push_back(root);
+        for (const auto first : root.legal_moves()) {
+            Board child = root;
+            child.push_move_unchecked(first);
+            nodes.push_back(child);
+            for (const auto second : child.legal_moves()) {
+                Board grandchild = child;
+                grandchild.push_move_unchecked(second);
+                nodes.push_back(grandchild);
+            }
+        }
+    }
+    return nodes;
+}
+
+// Whether each node is in check and has a legal move: the quick probe
+// against the full list it replaces. Both report the nodes they found
+// with a move, which must agree.
+void BM_ProbeLegalMoves(benchmark::State& state) {
+    const std::vector<Board> nodes = perft_tree_nodes();
+    std::int64_t with_moves = 0;
+    for (auto _ : state) {
+        with_moves = 0;
+        for (const Board& board : nodes) {
+            const auto probe = board.probe_legal_moves();
+            benchmark::DoNotOptimize(probe);
+            with_moves += probe.any_move;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * nodes.size()));
+    state.counters["with_moves"] = static_cast<double>(with_moves);
+}
+void BM_ListLegalMoves(benchmark::State& state) {
+    const std::vector<Board> nodes = perft_tree_nodes();
+    std::int64_t with_moves = 0;
+    for (auto _ : state) {
+        with_moves = 0;
+        for (const Board& board : nodes) {
+            quillmere_core::move_gen::MoveList moves;
+            benchmark::DoNotOptimize(board.legal_moves_ex(quillmere_core::move_gen::MoveGenFlags::ALL, moves));
+            with_moves += !moves.empty();
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * nodes.size()));
+    state.counters["with_moves"] = static_cast<double>(with_moves);
+}
+BENCHMARK(BM_ProbeLegalMoves);
+BENCHMARK(BM_ListLegalMoves);
+
 }  // namespace
