@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Makefile and the package installer, on a stand-in project that builds
 # in seconds: `make EXE=dir/x` creates the folder, `make clean` removes every
-# copy it made, and a missing package for a user without root and without
+# copy it made (a profile-guided one too), and a missing package for a user without root and without
 # sudo ends with a hint, not "sudo: command not found".
 # Exits 77 (skipped) where the build tools are missing.
 #   usage: make_and_install_test.sh SOURCE_DIR
@@ -29,8 +29,14 @@ echo 'int main() { return 0; }' >"$root/engine.cpp"
 (cd "$root" && make EXE=new/folder/engine CXX=g++ >"$work/make1" 2>&1) || fail "make EXE=new/folder/engine: $(tail -3 "$work/make1")"
 [ -x "$root/new/folder/engine" ] || fail "make EXE=new/folder/engine made no engine there"
 (cd "$root" && make EXE=second CXX=g++ >"$work/make2" 2>&1) || fail "make EXE=second: $(tail -3 "$work/make2")"
+# The profile-guided build runs the engine it built once (with "bench")
+# before building again; its copy is cleaned like the others.
+(cd "$root" && make profile-build EXE=profiled CXX=g++ >"$work/make3" 2>&1) ||
+  fail "make profile-build EXE=profiled: $(tail -3 "$work/make3")"
+[ -x "$root/profiled" ] || fail "make profile-build EXE=profiled made no engine"
+grep -q "quillmere bench" "$work/make3" || fail "make profile-build did not run bench: $(cat "$work/make3")"
 (cd "$root" && make clean >"$work/clean" 2>&1) || fail "make clean: $(tail -3 "$work/clean")"
-for left in new/folder/engine second build-make; do
+for left in new/folder/engine second profiled build-make; do
   [ ! -e "$root/$left" ] || fail "make clean left $left behind"
 done
 
