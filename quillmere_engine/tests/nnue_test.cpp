@@ -309,3 +309,24 @@ TEST(NnueSearch, BenchNodeCountsAreTheNetworksFingerprint) {
     engine.set_use_network(false);
     EXPECT_EQ(engine.bench(5).nodes, 125'489u);
 }
+
+// Searching with one network, then loading another of another size: the
+// worker's accumulators are made again for the new network, and the search
+// is the one a fresh engine makes with it.
+TEST(NnueSearch, ANewNetworkGetsAccumulatorsOfItsOwn) {
+    const std::string dir = ::testing::TempDir();
+    const std::string wide = dir + "nnue_wide.qnet", narrow = dir + "nnue_narrow.qnet";
+    quillmere_engine_test::write_file(wide, NetworkBuilder::random(31, 128, 1, 2).bytes());
+    quillmere_engine_test::write_file(narrow, NetworkBuilder::random(32, 16, 0, 1).bytes());
+    Engine fresh;
+    fresh.set_use_network(true);
+    ASSERT_EQ(fresh.load_network(narrow), std::nullopt);
+    const std::uint64_t expected = fresh.bench(4).nodes;
+
+    Engine engine;
+    engine.set_use_network(true);
+    ASSERT_EQ(engine.load_network(wide), std::nullopt);
+    EXPECT_NE(engine.bench(4).nodes, expected);
+    ASSERT_EQ(engine.load_network(narrow), std::nullopt);
+    EXPECT_EQ(engine.bench(4).nodes, expected);
+}

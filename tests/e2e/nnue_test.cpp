@@ -152,3 +152,38 @@ TEST(Nnue, BenchSearchesWithTheEvaluationSet) {
     EXPECT_EQ(engine.wait(), 0);
     EXPECT_EQ(engine.read_all_errors(), "");
 }
+
+// Several threads search with one network, then with another of another
+// size: every thread's accumulators are made again for it.
+TEST(ThreadedNnue, ANewNetworkServesEveryThread) {
+    const TempDir dir;
+    const std::string minus = dir.write("minus80.qnet", constant_network(-80));
+    EngineProcess engine(QUILLMERE_BINARY);
+    engine.send("setoption name Threads value 3");
+    engine.send("setoption name UseNNUE value true");
+    for (const std::string& network : {std::string("<embedded>"), minus}) {
+        engine.send("setoption name EvalFile value " + network);
+        engine.send("position startpos moves e2e4");
+        engine.send("go depth 7");
+        std::vector<std::string> lines;
+        while (lines.empty() || !lines.back().starts_with("bestmove")) {
+            const auto line = engine.read_line(std::chrono::seconds(120));
+            ASSERT_TRUE(line.has_value()) << network;
+            lines.push_back(*line);
+        }
+        ASSERT_GE(lines.size(), 3u) << network;
+        EXPECT_TRUE(lines.front().starts_with("info string Network " + network + " loaded")) << lines.front();
+        EXPECT_TRUE(lines.back().starts_with("bestmove ")) << lines.back();
+        if (network == minus) {
+            // Every position is -80 for the side to move: the root's score
+            // is 80 one way or the other.
+            const std::string& last = lines[lines.size() - 2];
+            EXPECT_TRUE(last.find(" score cp 80 ") != std::string::npos ||
+                        last.find(" score cp -80 ") != std::string::npos)
+                << last;
+        }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+    EXPECT_EQ(engine.read_all_errors(), "");
+}
