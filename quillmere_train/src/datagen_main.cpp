@@ -6,6 +6,8 @@
 
 #include "arguments.hpp"
 #include "datagen.hpp"
+#include "engine.hpp"
+#include "nnue/network.hpp"
 
 namespace {
 
@@ -17,9 +19,10 @@ constexpr const char* USAGE =
     "usage: quillmere-datagen --out DIR [--positions N] [--games N] [--threads N] [--seed N]\n"
     "         [--nodes N] [--depth N] [--random-plies N] [--opening-bound CP] [--chess960 SHARE]\n"
     "         [--hash MB] [--win-score CP] [--win-plies N] [--draw-from-ply N] [--draw-score CP]\n"
-    "         [--draw-plies N] [--max-plies N] [--progress SECONDS]\n"
+    "         [--draw-plies N] [--max-plies N] [--network FILE|embedded] [--progress SECONDS]\n"
     "Plays until the positions or games are written (or SIGINT/SIGTERM), each thread into a new\n"
-    "shard DIR/shard-N.qdat; finished games are kept.\n";
+    "shard DIR/shard-N.qdat; finished games are kept. --network plays with that network (or the\n"
+    "built-in one) instead of the hand-written evaluation.\n";
 
 }  // namespace
 
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
     adj.draw_score = static_cast<std::int32_t>(args.integer("draw-score", adj.draw_score));
     adj.draw_plies = static_cast<std::uint32_t>(args.count("draw-plies", adj.draw_plies));
     adj.max_plies = static_cast<std::uint32_t>(args.count("max-plies", adj.max_plies));
+    const std::string network = args.text("network");
     const double progress_every = args.real("progress", 10.0);
     std::string error = args.error();
     if (error.empty() && config.out_dir.empty()) {
@@ -63,6 +67,23 @@ int main(int argc, char** argv) {
         std::cerr << "quillmere-datagen: " << (error.empty() ? "unexpected " + args.words()[0] : error) << '\n'
                   << USAGE;
         return 2;
+    }
+    if (!network.empty()) {
+        std::optional<std::string> path;
+        if (network != "embedded") {
+            const auto read = quillmere_engine::nnue::read_network_file(network);
+            if (!read) {
+                std::cerr << "quillmere-datagen: " << read.error() << '\n';
+                return 2;
+            }
+            path = network;
+        }
+        config.configure_engine = [path](quillmere_engine::Engine& engine) {
+            if (path) {
+                (void)engine.load_network(path);
+            }
+            engine.set_use_network(true);
+        };
     }
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);

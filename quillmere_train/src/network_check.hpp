@@ -1,8 +1,9 @@
 #pragma once
 
 // An exported network checked against the float network it came from: the
-// integer evaluation of the network file, as the engine computes it, beside
-// the float evaluation, over held-out positions.
+// engine's evaluation with the network file (its own reading of the file
+// and its integer inference) beside the trainer's float evaluation, over
+// held-out positions.
 
 #include <filesystem>
 #include <optional>
@@ -15,11 +16,11 @@ namespace quillmere_train {
 
 struct CheckReport {
     std::size_t positions = 0;
-    double mean_difference = 0.0;  // mean |integer - float|, centipawns
+    double mean_difference = 0.0;  // mean |engine - float|, centipawns
     double largest_difference = 0.0;
     std::string largest_at;  // the FEN of the largest
-    // The start position: integer and float evaluation.
-    std::int32_t start_integer = 0;
+    // The start position: the engine's and the float evaluation.
+    std::int32_t start_engine = 0;
     double start_float = 0.0;
 };
 

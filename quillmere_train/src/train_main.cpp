@@ -26,8 +26,8 @@ constexpr const char* USAGE =
     "  --epochs N (10) --batch N (16384) --steps N (0: no bound) --threads N (1) --seed N (1)\n"
     "  --lr R (0.001) --final-lr-factor F (0.01) --weight-decay W (0) --lambda L (0.75)\n"
     "  --power P (2) --validation SHARE (0.01) --progress SECONDS (10)\n"
-    "--check compares the network's integer evaluation with the float evaluation of its checkpoint\n"
-    "(NET with the extension .ckpt unless given) on the held-out positions.\n";
+    "--check compares the engine's evaluation with the network file and the float evaluation of its\n"
+    "checkpoint (NET with the extension .ckpt unless given) on the held-out positions.\n";
 
 int fail(const std::string& message) {
     std::cerr << "quillmere-train: " << message << '\n';

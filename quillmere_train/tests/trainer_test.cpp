@@ -8,8 +8,8 @@
 #include "board/game_state.hpp"
 #include "data_file.hpp"
 #include "datagen.hpp"
+#include "engine.hpp"
 #include "network_check.hpp"
-#include "quantised_network.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -70,48 +70,9 @@ TEST(ThreadedTrainerTest, LearnsTheScoreOfItsPositions) {
     }
 }
 
-// The exported file reads back; every damage to it is refused with its
-// reason.
-TEST(NetworkFileTest, ExportReadsBackAndDamageIsRefused) {
-    Network network(NetworkShape{32, 8, quillmere_train::Activation::SquaredClippedRelu});
-    network.randomise(5);
-    const std::vector<std::uint8_t> bytes = network.export_bytes();
-    ASSERT_EQ(bytes.size(), 48 + 2 * (768 * 32 + 32 + 2 * 8 * 32) + 4 * 8);
-    std::string error;
-    ASSERT_TRUE(quillmere_train::QuantisedNetwork::parse(bytes, error)) << error;
-
-    struct Case {
-        const char* what;
-        std::size_t offset;
-        int value;  // -1: cut the file there
-        const char* error;
-    };
-    const Case cases[] = {
-        {"tag", 0, 'X', "bad tag"},
-        {"version", 8, 2, "unsupported"},
-        {"hidden size not a multiple of 16", 16, 33, "unsupported"},
-        {"activation", 20, 2, "unsupported"},
-        {"bucket count", 24, 9, "unsupported"},
-        {"a weight", 1000, 0x55, "checksum"},
-        {"the checksum", 40, 0, "checksum"},
-        {"cut short", 48 + 100, -1, "size"},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::uint8_t> damaged = bytes;
-        if (c.value < 0) {
-            damaged.resize(c.offset);
-        } else {
-            damaged[c.offset] = static_cast<std::uint8_t>(damaged[c.offset] == c.value ? c.value + 1 : c.value);
-        }
-        error.clear();
-        EXPECT_FALSE(quillmere_train::QuantisedNetwork::parse(damaged, error)) << c.what;
-        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
-    }
-}
-
 // The whole way in small: a few games of self-play, a few training steps,
-// the export, and the network file's integer evaluation against the float
-// one on the held-out positions.
+// the export, and the engine's evaluation with the network file against the
+// trainer's float evaluation on the held-out positions.
 TEST(ThreadedPipelineTest, DataTrainingExportAndCheck) {
     TempDir dir;
     quillmere_train::DatagenConfig datagen;
@@ -152,9 +113,12 @@ TEST(ThreadedPipelineTest, DataTrainingExportAndCheck) {
     EXPECT_EQ(reloaded->parameters(), network.parameters());
     {
         const auto bytes = network.export_bytes();
+        ASSERT_EQ(bytes.size(), 48 + 2 * (768 * 64 + 64 + 2 * 64) + 4);
         std::ofstream(dir.path() / "net.qnet", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
+    quillmere_engine::Engine engine;
+    EXPECT_EQ(engine.load_network((dir.path() / "net.qnet").string()), std::nullopt);
     const auto report = quillmere_train::check_network(dir.path() / "net.qnet", *reloaded, data.validation, error);
     ASSERT_TRUE(report) << error;
     EXPECT_EQ(report->positions, data.validation.size());
