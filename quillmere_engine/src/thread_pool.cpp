@@ -13,11 +13,9 @@ ThreadPool::~ThreadPool() {
 }
 
 void ThreadPool::stop_threads() {
-    {
-        std::lock_guard lock(mutex_);
-        quitting_ = true;
-    }
-    changed_.notify_all();
+    quitting_ = true;
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
     for (std::thread& thread : threads_) {
         thread.join();
     }
@@ -29,9 +27,10 @@ void ThreadPool::resize(std::size_t count) {
     wait();
     stop_threads();
     try {
+        const std::uint32_t seen = generation_.load(std::memory_order_relaxed);
         for (std::size_t i = 0; i < count; ++i) {
             // A job started at once after this must not look already seen.
-            threads_.emplace_back([this, i, seen = generation_] { run(i, seen); });
+            threads_.emplace_back([this, i, seen] { run(i, seen); });
         }
     } catch (const std::system_error& error) {
         quillmere_core::util::fatal(std::string("failed to spawn thread: ") + error.what());
@@ -39,39 +38,31 @@ void ThreadPool::resize(std::size_t count) {
 }
 
 void ThreadPool::start(Job job) {
-    {
-        std::lock_guard lock(mutex_);
-        job_ = std::move(job);
-        busy_ = threads_.size();
-        ++generation_;
-    }
-    changed_.notify_all();
+    job_ = std::move(job);
+    busy_.store(static_cast<std::uint32_t>(threads_.size()), std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
 }
 
 void ThreadPool::wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return busy_ == 0; });
+    for (std::uint32_t busy = busy_.load(std::memory_order_acquire); busy != 0;
+         busy = busy_.load(std::memory_order_acquire)) {
+        busy_.wait(busy, std::memory_order_acquire);
+    }
 }
 
-void ThreadPool::run(std::size_t index, std::uint64_t seen) {
+void ThreadPool::run(std::size_t index, std::uint32_t seen) {
     quillmere_core::util::set_thread_name("helper");
     while (true) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return quitting_ || generation_ != seen; });
-            if (quitting_) {
-                return;
-            }
-            seen = generation_;
-            job = job_;
+        generation_.wait(seen, std::memory_order_acquire);
+        seen = generation_.load(std::memory_order_acquire);
+        if (quitting_) {
+            return;
         }
-        job(index);
-        {
-            std::lock_guard lock(mutex_);
-            --busy_;
+        job_(index);
+        if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            busy_.notify_all();
         }
-        changed_.notify_all();
     }
 }
 

@@ -4,12 +4,15 @@
 // thread count is set and parked between searches, so that a search at a
 // short time control does not pay for starting threads. The pool only runs
 // work: what a thread searches with is its worker's, which the engine owns.
+//
+// Starting a job wakes every parked helper at once, and only the last helper
+// to finish wakes the one waiting for them: with hundreds of threads on a
+// few cores no helper waits for a lock or is woken by another's finishing.
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,22 +33,24 @@ public:
     void resize(std::size_t count);
     [[nodiscard]] std::size_t size() const { return threads_.size(); }
 
-    // Starts the job on every helper and returns at once.
+    // Starts the job on every helper and returns at once. Only between
+    // jobs: the one started before must have been waited for.
     void start(Job job);
     // Waits until every helper has finished the job started last.
     void wait();
 
-
 private:
     // A helper's loop: waits for a job newer than `seen`, runs it, repeats.
-    void run(std::size_t index, std::uint64_t seen);
+    void run(std::size_t index, std::uint32_t seen);
     void stop_threads();
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
     Job job_;
-    std::uint64_t generation_ = 0;  // one more for every job started
-    std::size_t busy_ = 0;           // helpers still working on the current job
+    // One more for every job started (and once more to end the threads);
+    // the helpers wait for it to change. Written after the job and
+    // `quitting_`, which its readers see through it.
+    std::atomic<std::uint32_t> generation_{0};
+    // The helpers still working on the current job.
+    std::atomic<std::uint32_t> busy_{0};
     bool quitting_ = false;
     std::vector<std::thread> threads_;
 };
