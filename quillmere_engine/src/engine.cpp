@@ -125,6 +125,9 @@ void Engine::play(Job& job) {
         });
     }
     job.reporter->search_complete(result);
+    // The helpers, stopped, finish their last nodes before the next search
+    // or anything else that uses the tables.
+    helpers_.wait();
 }
 
 SearchResult Engine::run_search(const Board& board, const SearchLimits& given_limits, SearchReporter& reporter,
@@ -143,9 +146,8 @@ SearchResult Engine::run_search(const Board& board, const SearchLimits& given_li
         main.root_tablebase_score = root_tablebase_score;
         main.worker.tb_hits = 1;
     }
-    const SearchLimits helper_limits = limits.for_helpers();
     if (helper_count > 0) {
-        helpers_.start([&](std::size_t i) {
+        helpers_.start([&, network, helper_limits = limits.for_helpers()](std::size_t i) {
             SearchContext helper(*workers_[i + 1], board, i + 1, helper_limits, tt_, signals, {}, network);
             NullReporter silent;
             (void)helper.iterative_deepening_search(silent);
@@ -156,19 +158,21 @@ SearchResult Engine::run_search(const Board& board, const SearchLimits& given_li
     if (helper_count == 0) {
         return result;
     }
-    helpers_.wait();
 
     // A helper that finished a deeper iteration with a better score knows
-    // more than the main search.
-    const search::LineResult* best = &main.final_line();
+    // more than the main search. The helpers are not waited for: one that
+    // waits for a core (there may be many more threads than cores) stops
+    // when it next runs, and the search's caller waits for the pool before
+    // anything else uses the tables or the board.
+    search::LineResult best = main.final_line();
     for (const auto& helper : helpers) {
-        const search::LineResult& line = helper->completed;
-        if (line.move && line.depth > best->depth && line.score > best->score) {
-            best = &line;
+        const search::LineResult line = helper->completed.load();
+        if (line.move && line.depth > best.depth && line.score > best.score) {
+            best = line;
         }
     }
-    // Made again now that every helper has stopped, with all their nodes.
-    return main.result_of(*best);
+    // Made again with the helpers' nodes as they stand.
+    return main.result_of(best);
 }
 
 std::optional<Score> Engine::rank_root_moves(const Board& board, SearchLimits& limits) {

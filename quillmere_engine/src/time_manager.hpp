@@ -57,6 +57,10 @@ public:
     [[nodiscard]] Duration soft_bound_at(std::int32_t depth) const;
 
     [[nodiscard]] Duration elapsed() const { return Clock::now() - start_; }
+    // The moment the hard bound passes (the clock's last moment for none).
+    [[nodiscard]] Clock::time_point deadline() const {
+        return hard_bound_ >= Clock::time_point::max() - start_ ? Clock::time_point::max() : start_ + hard_bound_;
+    }
     [[nodiscard]] Duration soft_bound() const { return soft_bound_; }
     [[nodiscard]] Duration hard_bound() const { return hard_bound_; }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "board/move_repr.hpp"
 #include "score.hpp"
@@ -31,6 +32,23 @@ struct LineResult {
     std::uint16_t depth = 0;
     std::uint16_t seldepth = 0;
     Line pv;
+};
+
+// A line one thread writes, now and then, while another may read it.
+class SharedLine {
+public:
+    void store(const LineResult& line) {
+        std::lock_guard lock(mutex_);
+        line_ = line;
+    }
+    [[nodiscard]] LineResult load() const {
+        std::lock_guard lock(mutex_);
+        return line_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    LineResult line_;
 };
 
 }  // namespace quillmere_engine::search

@@ -107,13 +107,16 @@ SearchContext::SearchContext(Worker& worker_, const Board& root, std::size_t thr
     killers = KillerTable{};
     worker.nodes = 0;
     worker.tb_hits = 0;
-    worker.completed = LineResult{};
+    worker.completed.store(LineResult{});
     publish_counters();
-    // The helpers' counts start from nothing before they start searching,
-    // so that the totals never show a count of the search before.
+    publish_deadline();
+    // What the main search reads of its helpers starts from nothing before
+    // they start, so that it never sees a count or line of the search
+    // before, however late a helper gets a core.
     for (const auto& helper : helpers_) {
         helper->published_nodes.store(0, std::memory_order_relaxed);
         helper->published_tb_hits.store(0, std::memory_order_relaxed);
+        helper->completed.store(LineResult{});
     }
     // Room for the longest line the search can make, so that making moves
     // never allocates.
@@ -177,6 +180,13 @@ void SearchContext::follow_ponderhit() {
         follows_ponder_ = false;
         const TimeManager::Clock::duration since_epoch(signals.ponderhit_at.load(std::memory_order_relaxed));
         time_manager.restart(TimeManager::Clock::time_point(since_epoch));
+        publish_deadline();
+    }
+}
+
+void SearchContext::publish_deadline() {
+    if (is_main() && !follows_ponder_) {
+        signals.deadline.store(time_manager.deadline().time_since_epoch().count(), std::memory_order_relaxed);
     }
 }
 
@@ -190,7 +200,10 @@ bool SearchContext::poll() {
     const std::uint64_t total = signals.nodes.fetch_add(new_nodes, std::memory_order_relaxed) + new_nodes;
     nodes_at_last_poll_ = worker.nodes;
     if (!is_main()) {
-        aborted = signals.stop_helpers.load(std::memory_order_relaxed) || limits_.nodes_reached(total);
+        aborted = signals.stop_helpers.load(std::memory_order_relaxed) || signals.stop.load(std::memory_order_relaxed) ||
+                  limits_.nodes_reached(total) ||
+                  TimeManager::Clock::now().time_since_epoch().count() >=
+                      signals.deadline.load(std::memory_order_relaxed);
         return aborted;
     }
     follow_ponderhit();
@@ -347,7 +360,7 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter)
         if (first.move) {
             best_move = first.move;
             final_line = first;
-            worker.completed = first;
+            worker.completed.store(first);
         }
         if (d == 1) {
             // Depth 1 is always followed by depth 2: no limit is looked at

@@ -108,10 +108,13 @@ struct SearchSignals {
     // When `ponderhit` came, in the clock's ticks; written before
     // `pondering` is cleared.
     std::atomic<TimeManager::Clock::rep> ponderhit_at{0};
-    // The nodes of every thread as of their last polls: a helper stops by
-    // itself once the total reaches the node limit, even while the main
-    // thread waits for a core.
+    // The nodes of every thread as of their last polls, and the moment the
+    // main search's time runs out (in the clock's ticks; none while it
+    // ponders): a helper stops by itself at the node limit, at that moment
+    // or at `stop`, so that with more threads than cores the main search
+    // need not wait for a core to tell every helper.
     std::atomic<std::uint64_t> nodes{0};
+    std::atomic<TimeManager::Clock::rep> deadline{TimeManager::Clock::time_point::max().time_since_epoch().count()};
 };
 
 // The moves the root searches and the nodes spent below each of them (the
@@ -230,6 +233,8 @@ private:
     void publish_counters();
     // After `ponderhit` the clock counts from that moment.
     void follow_ponderhit();
+    // Tells the helpers when the main search's time runs out.
+    void publish_deadline();
     // Whether no further iteration should start after one of `depth`.
     [[nodiscard]] bool check_soft_bound(std::int32_t depth);
     // The progress record of one line, with the counters as they stand.

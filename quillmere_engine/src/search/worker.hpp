@@ -39,8 +39,10 @@ struct Worker {
     // This search's counters.
     std::uint64_t nodes = 0;
     std::uint64_t tb_hits = 0;
-    // The last iteration the thread finished in this search (its line 1).
-    LineResult completed;
+    // The last iteration the thread finished in this search (its line 1),
+    // which the main search reads when it ends, while the thread may still be
+    // winding down.
+    SharedLine completed;
 
     // The counters as the main thread reads them, brought up to date at
     // every poll; on a cache line of their own, so that the main thread's
