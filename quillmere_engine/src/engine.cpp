@@ -135,7 +135,7 @@ SearchResult Engine::run_search(const Board& board, const SearchLimits& given_li
     // A root within the tables: only the moves that keep its best result
     // are searched, and the lines report that result.
     SearchLimits limits = given_limits;
-    const std::optional<Score> root_tablebase_score = rank_root_moves(board, limits);
+    const std::optional<Score> root_tablebase_score = tablebase::rank_root_moves(board, limits);
 
     // The helpers search the same root moves, one line each, until the main
     // search is done or they reach its depth limit.
@@ -173,46 +173,6 @@ SearchResult Engine::run_search(const Board& board, const SearchLimits& given_li
     }
     // Made again with the helpers' nodes as they stand.
     return main.result_of(best);
-}
-
-std::optional<Score> Engine::rank_root_moves(const Board& board, SearchLimits& limits) {
-    const std::uint32_t pieces = std::min(tablebase::largest(), limits.tablebase.probe_limit);
-    if (pieces == 0 || board.placement.occupied().count() > pieces) {
-        return std::nullopt;
-    }
-    const std::optional<tablebase::RootProbe> probe = tablebase::probe_root(board, limits.tablebase.rule50);
-    if (!probe) {
-        return std::nullopt;
-    }
-    // The moves the search may play: the search moves given, where one of
-    // them is legal, otherwise every move; of those, the best ranked.
-    const auto allowed = [&](const tablebase::RootMove& m) {
-        return std::find(limits.search_moves.begin(), limits.search_moves.end(), m.move) != limits.search_moves.end();
-    };
-    const bool restricted = std::any_of(probe->moves.begin(), probe->moves.end(), allowed);
-    const tablebase::RootMove* best = nullptr;
-    for (const tablebase::RootMove& m : probe->moves) {
-        if ((!restricted || allowed(m)) && (!best || m.rank > best->rank)) {
-            best = &m;
-        }
-    }
-    std::vector<Move> kept;
-    for (const tablebase::RootMove& m : probe->moves) {
-        if ((!restricted || allowed(m)) && m.rank == best->rank) {
-            kept.push_back(m.move);
-        }
-    }
-    limits.search_moves = std::move(kept);
-    // Ranked by distance, the moves left keep the result for certain: the
-    // search then looks for the quickest way on by its own evaluation, to
-    // which every won position below would be just another tablebase win.
-    // Ranked by the WDL tables alone, the probes below the root keep a win
-    // from drifting towards the 50-move rule.
-    const Score score = tablebase::score_of(best->wdl, 0, limits.tablebase.rule50);
-    if (probe->dtz || score <= Score(0)) {
-        limits.tablebase.probe_limit = 0;
-    }
-    return score;
 }
 
 tablebase::LoadResult Engine::load_tablebases(std::string_view path) {

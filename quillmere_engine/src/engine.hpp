@@ -142,13 +142,6 @@ private:
     // (on worker 0), with `helper_count` helpers from the pool beside it.
     [[nodiscard]] SearchResult run_search(const Board& board, const SearchLimits& limits, SearchReporter& reporter,
                                           SearchSignals& signals, std::size_t helper_count);
-    // At a root the tables rank (few enough pieces, no castling rights):
-    // narrows the search moves to those that keep the best result among
-    // them and returns that result as a score; the probes below the root
-    // are then left out unless the ranking could only use the WDL tables
-    // and the root is won. None elsewhere.
-    [[nodiscard]] static std::optional<Score> rank_root_moves(const Board& board, SearchLimits& limits);
-
     // The operations that need the tables call this first: a search that
     // only `stop` can end is stopped, so that nothing waits forever; then it
     // waits until no search runs.

@@ -1,5 +1,7 @@
 #include "tablebase.hpp"
 
+#include <algorithm>
+
 #ifdef QUILLMERE_SYZYGY
 
 #include <fcntl.h>
@@ -429,6 +431,46 @@ std::string_view to_string(Wdl wdl) {
         case Wdl::Win: return "win";
     }
     return "draw";
+}
+
+std::optional<Score> rank_root_moves(const Board& board, SearchLimits& limits) {
+    const std::uint32_t pieces = std::min(largest(), limits.tablebase.probe_limit);
+    if (pieces == 0 || board.placement.occupied().count() > pieces) {
+        return std::nullopt;
+    }
+    const std::optional<RootProbe> probe = probe_root(board, limits.tablebase.rule50);
+    if (!probe) {
+        return std::nullopt;
+    }
+    // The moves the search may play: the search moves given, where one of
+    // them is legal, otherwise every move; of those, the best ranked.
+    const auto allowed = [&](const RootMove& m) {
+        return std::find(limits.search_moves.begin(), limits.search_moves.end(), m.move) != limits.search_moves.end();
+    };
+    const bool restricted = std::any_of(probe->moves.begin(), probe->moves.end(), allowed);
+    const RootMove* best = nullptr;
+    for (const RootMove& m : probe->moves) {
+        if ((!restricted || allowed(m)) && (!best || m.rank > best->rank)) {
+            best = &m;
+        }
+    }
+    std::vector<Move> kept;
+    for (const RootMove& m : probe->moves) {
+        if ((!restricted || allowed(m)) && m.rank == best->rank) {
+            kept.push_back(m.move);
+        }
+    }
+    limits.search_moves = std::move(kept);
+    // Ranked by distance, the moves left keep the result for certain: the
+    // search then looks for the quickest way on by its own evaluation, to
+    // which every won position below would be just another tablebase win.
+    // Ranked by the WDL tables alone, the probes below the root keep a win
+    // from drifting towards the 50-move rule.
+    const Score score = score_of(best->wdl, 0, limits.tablebase.rule50);
+    if (probe->dtz || score <= Score(0)) {
+        limits.tablebase.probe_limit = 0;
+    }
+    return score;
 }
 
 }  // namespace quillmere_engine::tablebase

@@ -24,6 +24,7 @@
 #include "board/board.hpp"
 #include "board/move_repr.hpp"
 #include "score.hpp"
+#include "search_limits.hpp"
 
 namespace quillmere_engine::tablebase {
 
@@ -116,10 +117,6 @@ struct RootProbe {
     bool dtz = true;       // ranked with the DTZ tables; false: with WDL only (DTZ missing), which
                            // keeps the result but not the 50-move progress
 
-    // Whether playing this move keeps the best result the tables promise.
-    [[nodiscard]] bool keeps_best_result(const RootMove& root_move) const { return root_move.rank == best_rank; }
-    // The root position's result as a search score (at ply 0).
-    [[nodiscard]] Score score(bool rule50) const { return score_of(wdl, 0, rule50); }
 };
 
 // Ranks every legal move of the root position with the DTZ tables (the WDL
@@ -129,5 +126,13 @@ struct RootProbe {
 // `probe_wdl` except the halfmove clock, for a position without legal moves,
 // or when a table is missing.
 [[nodiscard]] std::optional<RootProbe> probe_root(const Board& board, bool rule50);
+
+// At a root the tables rank (no more pieces than the largest table and the
+// probe limit allow, no castling rights): narrows the limits' search moves to
+// those that keep the best result among them and returns that result as a
+// score; the probes below the root are then left out unless the ranking
+// could only use the WDL tables and the root is won. None elsewhere, and the
+// limits stay as they were.
+[[nodiscard]] std::optional<Score> rank_root_moves(const Board& board, SearchLimits& limits);
 
 }  // namespace quillmere_engine::tablebase

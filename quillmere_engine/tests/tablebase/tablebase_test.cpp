@@ -560,7 +560,6 @@ TEST(Tablebase, ProbesGiveTheKnownResults) {
             if (after.halfmove_clock == 0 && after.legal_moves().size() > 0) {
                 EXPECT_EQ(tb::probe_wdl(after), -m.wdl) << uci(m.move);
             }
-            EXPECT_EQ(root->keeps_best_result(m), m.rank == root->best_rank);
             EXPECT_LE(m.wdl, root->wdl) << uci(m.move);
         }
         // Without the 50-move rule the cursed results are plain ones.
@@ -570,8 +569,6 @@ TEST(Tablebase, ProbesGiveTheKnownResults) {
                           : p.expected == Wdl::BlessedLoss ? Wdl::Loss
                                                            : p.expected;
         EXPECT_EQ(no_rule->wdl, plain);
-        EXPECT_EQ(no_rule->score(false), tb::score_of(plain, 0, false));
-        EXPECT_EQ(root->score(true), tb::score_of(p.expected, 0, true));
     }
 }
 
@@ -606,7 +603,7 @@ TEST(Tablebase, OnlyTheMovesThatKeepTheResultRankBest) {
         const auto root = tb::probe_root(parse_fen_or_die(fen), true);
         std::vector<std::string> moves;
         for (const auto& m : root.value().moves) {
-            if (root->keeps_best_result(m)) moves.push_back(uci(m.move));
+            if (m.rank == root->best_rank) moves.push_back(uci(m.move));
         }
         std::sort(moves.begin(), moves.end());
         return moves;
@@ -626,7 +623,7 @@ TEST(Tablebase, RepetitionMakesTheRootRankingPreferProgress) {
     const auto repeated = tb::probe_root(setup(fen, "b1b2 e5d5 b2b1 d5e5"), true);
     ASSERT_TRUE(fresh && repeated);
     const auto count_kept = [](const tb::RootProbe& p) {
-        return std::count_if(p.moves.begin(), p.moves.end(), [&](const auto& m) { return p.keeps_best_result(m); });
+        return std::count_if(p.moves.begin(), p.moves.end(), [&](const auto& m) { return m.rank == p.best_rank; });
     };
     EXPECT_EQ(repeated->wdl, Wdl::Win);
     EXPECT_LT(repeated->best_rank, fresh->best_rank);
@@ -648,7 +645,7 @@ TEST(Tablebase, RootResultsAgreeWithStockfish) {
         const auto chosen = std::find_if(root->moves.begin(), root->moves.end(),
                                          [&, best = best](const auto& m) { return uci(m.move) == best; });
         ASSERT_NE(chosen, root->moves.end()) << best;
-        EXPECT_TRUE(root->keeps_best_result(*chosen)) << best;
+        EXPECT_TRUE(chosen->rank == root->best_rank) << best;
         for (const tb::RootMove& m : root->moves) {
             EXPECT_EQ(wdl_of(stockfish.ask(p.fen, uci(m.move)).first), m.wdl) << uci(m.move);
         }
