@@ -215,21 +215,39 @@ Square Board::get_king(Color c) const {
     return kings.first();
 }
 
-bool Board::current_position_repeated_at_least(std::uint32_t n) const {
+namespace {
+
+// The one walk over the history for repetitions: the earlier positions of the
+// same side to move within the reach of the halfmove clock, each compared by
+// its hash, without the en passant square's part when `BY_RULES`.
+template <bool BY_RULES>
+bool repeated_at_least(const Board& board, std::uint32_t n) {
+    const auto key = [](ZobristHash hash, std::optional<Square> en_passant) {
+        return BY_RULES ? hash.value ^ ZobristHash::en_passant(en_passant) : hash.value;
+    };
+    const std::uint64_t now = key(board.zobrist_hash, board.en_passant);
+    const auto& history = board.history;
     if (history.empty()) {
         return false;
     }
-    std::uint32_t count = 0;
-    if (count >= n) {
+    if (n == 0) {
         return true;
     }
     const std::size_t length = history.size();
-    for (std::size_t distance = 2; distance <= length && distance <= halfmove_clock; distance += 2) {
-        if (history[length - distance].zobrist_hash == zobrist_hash && ++count >= n) {
+    std::uint32_t count = 0;
+    for (std::size_t distance = 2; distance <= length && distance <= board.halfmove_clock; distance += 2) {
+        const auto& entry = history[length - distance];
+        if (key(entry.zobrist_hash, entry.en_passant) == now && ++count >= n) {
             return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool Board::current_position_repeated_at_least(std::uint32_t n, Repetition by) const {
+    return by == Repetition::ByRules ? repeated_at_least<true>(*this, n) : repeated_at_least<false>(*this, n);
 }
 
 bool Board::is_king_and_pawn_endgame() const {

@@ -160,9 +160,15 @@ public:
         return placement.of(c, PieceType::King).lsb();
     }
 
+    // How two positions are told apart when repetitions are counted: by the
+    // hash alone (as the search does), or as the rules count a threefold
+    // repetition, where an en passant square that makes the hash differ
+    // does not make the position another.
+    enum class Repetition { ByHash, ByRules };
+
     // Whether the current position occurred at least n times before, within
-    // the reach of the halfmove clock (hashes decide).
-    [[nodiscard]] bool current_position_repeated_at_least(std::uint32_t n) const;
+    // the reach of the halfmove clock.
+    [[nodiscard]] bool current_position_repeated_at_least(std::uint32_t n, Repetition by = Repetition::ByHash) const;
     // Only kings and pawns on the board.
     [[nodiscard]] bool is_king_and_pawn_endgame() const;
 

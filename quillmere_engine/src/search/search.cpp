@@ -50,25 +50,6 @@ bool prefer_unfinished(const LineResult& unfinished, const LineResult& finished)
     return unfinished.move != finished.move && unfinished.score > finished.score;
 }
 
-// Whether the position has occurred twice before, counted as the rules
-// count a threefold repetition: an en passant square that makes the hash
-// differ does not make the position another (the search, which goes by the
-// hash alone, may see the repetition one move later).
-bool third_occurrence(const Board& board) {
-    using quillmere_core::board::ZobristHash;
-    const auto key = [](ZobristHash hash, std::optional<quillmere_core::board::Square> en_passant) {
-        return hash.value ^ ZobristHash::en_passant(en_passant);
-    };
-    const std::uint64_t now = key(board.zobrist_hash, board.en_passant);
-    const std::size_t length = board.history.size();
-    std::uint32_t earlier = 0;
-    for (std::size_t distance = 2; distance <= length && distance <= board.halfmove_clock; distance += 2) {
-        const auto& entry = board.history[length - distance];
-        earlier += key(entry.zobrist_hash, entry.en_passant) == now;
-    }
-    return earlier >= 2;
-}
-
 // Cuts the line after the move that ends the game by the rules as a GUI
 // applies them: a threefold repetition or the fifty-move rule (mate and
 // stalemate end a line by themselves).
@@ -76,7 +57,7 @@ void end_at_draw(std::vector<Move>& line, Board& board) {
     std::size_t made = 0;
     while (made < line.size()) {
         board.push_move_unchecked(line[made++]);
-        if (third_occurrence(board) ||
+        if (board.current_position_repeated_at_least(2, Board::Repetition::ByRules) ||
             (board.halfmove_clock >= constants::FIFTY_MOVE_PLIES && board.legal_move_count() != 0)) {
             break;
         }
