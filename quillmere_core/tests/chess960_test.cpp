@@ -107,12 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"B", "-", {}},
         FieldCase{"-", "-", {}},
         FieldCase{"", "-", {}}),
-    [](const testing::TestParamInfo<FieldCase>& info) {
-        std::string name = info.param.castling;
+    [](const testing::TestParamInfo<FieldCase>& test) {
+        std::string name = test.param.castling;
         for (char& ch : name) {
             if (ch == '-') ch = '_';
         }
-        return "Field" + std::to_string(info.index) + "_" + (name.empty() ? std::string("empty") : name);
+        return "Field" + std::to_string(test.index) + "_" + (name.empty() ? std::string("empty") : name);
     });
 
 TEST(Chess960Fen, DropsRightsWhoseKingIsOffItsBackRank) {

@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "4k3/4r3/8/8/8/8/8/4RK2 b - - 0 1",
                 Square::E7,
                 {"re7-e2", "re7-e3", "re7-e4", "re7-e5", "re7-e6", "re7xRe1"}}),
-    [](const testing::TestParamInfo<PinCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PinCase>& test) { return std::string(test.param.name); });
 
 struct EnPassantCase {
     const char* name;
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnPassantCase{"SquareOnTheOwnSide", "4k3/8/8/8/8/8/3Pp3/4K3 w - e3 0 1", "d2e3", false},
         EnPassantCase{"OriginSquareOccupied", "4k3/4n3/8/3Pp3/8/8/8/4K3 w - e6 0 1", "d5e6", false},
         EnPassantCase{"NoCapturingPawn", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "", false}),
-    [](const testing::TestParamInfo<EnPassantCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EnPassantCase>& test) { return std::string(test.param.name); });
 
 TEST(MoveGenerator, EnPassantMoveFields) {
     const auto [moves, meta] = generate("4k3/8/8/3pP3/4K3/8/8/8 w - d6 0 1");
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
         CastlingCase{"KingOnG1", "4k3/8/8/8/8/8/8/6KR w K - 0 1", {}},
         CastlingCase{"KingOnD1", "4k3/8/8/8/8/8/8/R2K3R w KQ - 0 1", {}},
         CastlingCase{"BlackKingOnF8", "r4k1r/8/8/8/8/8/8/4K3 b kq - 0 1", {}}),
-    [](const testing::TestParamInfo<CastlingCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CastlingCase>& test) { return std::string(test.param.name); });
 
 TEST(MoveGenerator, CastlingMoveFields) {
     const auto [moves, meta] = generate("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {46, 2079, 89890, 3894594, 164075551},
                   5,
                   4}),
-    [](const testing::TestParamInfo<PerftCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PerftCase>& test) { return std::string(test.param.name); });
 
 // Chess960 positions chosen to break castling (counts from Debian's
 // stockfish with UCI_Chess960 on).
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   4,
                   true}),
-    [](const testing::TestParamInfo<PerftCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PerftCase>& test) { return std::string(test.param.name); });
 
 TEST(Perft, NoMovesCountsNothingBelowTheRoot) {
     for (const char* fen : {

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Less time than the margin leaves nothing: stop at the first chance.
         BoundsCase{"ClockBelowTheMargin", {TimeLimit::Clock{10ms, 0s}}, 0s, 0s},
         BoundsCase{"NoTimeLeft", {TimeLimit::Clock{0s, 0s}}, 0s, 0s}),
-    [](const testing::TestParamInfo<BoundsCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BoundsCase>& test) { return std::string(test.param.name); });
 
 // Whatever the clock and the count, the hard bound plus the overhead leaves
 // a fifth of the clock, and three increments once the clock holds four.

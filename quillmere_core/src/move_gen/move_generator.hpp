@@ -148,19 +148,18 @@ extern template class BasicMoveGenerator<MoveCountOutput>;
 // it).
 class MoveGenerator : public BasicMoveGenerator<MoveListOutput> {
 public:
-    MoveGenerator(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
-                  Castling castling, MoveGenFlags flags, MoveList& move_list,
-                  const CastlingPaths& paths = CastlingPaths::STANDARD)
-        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveListOutput(move_list), paths) {}
+    MoveGenerator(const board::BoardRepr& pieces, Color side, std::optional<Square> ep_square, Castling rights,
+                  MoveGenFlags kinds, MoveList& move_list, const CastlingPaths& paths = CastlingPaths::STANDARD)
+        : BasicMoveGenerator(pieces, side, ep_square, rights, kinds, MoveListOutput(move_list), paths) {}
 };
 
 // Counts the legal moves of a position: exactly the moves MoveGenerator
 // lists, without writing them.
 class MoveCounter : public BasicMoveGenerator<MoveCountOutput> {
 public:
-    MoveCounter(const board::BoardRepr& placement, Color to_move, std::optional<Square> en_passant,
-                Castling castling, MoveGenFlags flags, const CastlingPaths& paths = CastlingPaths::STANDARD)
-        : BasicMoveGenerator(placement, to_move, en_passant, castling, flags, MoveCountOutput(), paths) {}
+    MoveCounter(const board::BoardRepr& pieces, Color side, std::optional<Square> ep_square, Castling rights,
+                MoveGenFlags kinds, const CastlingPaths& paths = CastlingPaths::STANDARD)
+        : BasicMoveGenerator(pieces, side, ep_square, rights, kinds, MoveCountOutput(), paths) {}
 
     [[nodiscard]] std::uint32_t count() const { return output().count(); }
 };

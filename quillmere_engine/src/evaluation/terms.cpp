@@ -28,14 +28,14 @@ std::int32_t count_difference(Bitboard white, Bitboard black) {
 
 }  // namespace
 
-EvalContext::EvalContext(const Board& board) : EvalContext(board, PawnStructure(board)) {}
+EvalContext::EvalContext(const Board& evaluated) : EvalContext(evaluated, PawnStructure(evaluated)) {}
 
-EvalContext::EvalContext(const Board& board, const PawnStructure& pawns)
-    : board(board),
-      occupied(board.placement.occupied()),
+EvalContext::EvalContext(const Board& evaluated, const PawnStructure& pawns)
+    : board(evaluated),
+      occupied(evaluated.placement.occupied()),
       pawn_structure(pawns),
-      white_king(board.get_king(Color::White)),
-      black_king(board.get_king(Color::Black)) {
+      white_king(evaluated.get_king(Color::White)),
+      black_king(evaluated.get_king(Color::Black)) {
     white_king_zone = white_zone(white_king);
     black_king_zone = black_zone(black_king);
 }
