@@ -29,6 +29,7 @@
 #include "board/board.hpp"
 #include "engine.hpp"
 #include "uci.hpp"
+#include "parsing/parsing.hpp"
 #include "uci_message.hpp"
 #include "util/utf8.hpp"
 

@@ -38,6 +38,7 @@
 
 #include "finding.hpp"
 #include "parsing/utils.hpp"
+#include "parsing/parsing.hpp"
 #include "uci_message.hpp"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "build_info.hpp"
 #include "command_queue.hpp"
 #include "perft.hpp"
+#include "parsing/parsing.hpp"
 #include "uci_message.hpp"
 #include "uci_options.hpp"
 #include "util/fatal.hpp"

@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include "parsing/parsing.hpp"
 
 namespace quillmere_uci {
 
@@ -127,15 +126,6 @@ UCIMessage UCIMessage::id_name(std::string_view name) {
 
 UCIMessage UCIMessage::id_author(std::string_view author) {
     return UCIMessage{Id{std::nullopt, std::string(author)}};
-}
-
-quillmere_core::util::Result<UCIMessage, ParseUCIMessageError> parse_uci_message(
-    std::string_view line) {
-    auto parsed = parsing::uci_message(line);
-    if (!parsed) {
-        return ParseUCIMessageError{};
-    }
-    return std::move(parsed->value);
 }
 
 std::string to_string(const UCIMessage& message) {

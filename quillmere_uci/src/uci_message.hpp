@@ -147,17 +147,6 @@ struct UCIMessage {
     friend bool operator==(const UCIMessage&, const UCIMessage&) = default;
 };
 
-struct ParseUCIMessageError {
-    [[nodiscard]] std::string_view text() const { return "Error parsing UCI message"; }
-    friend bool operator==(ParseUCIMessageError, ParseUCIMessageError) = default;
-};
-
-// Reads one input line, with or without its line terminator. Words in front
-// of the first recognised command are skipped; whatever follows the command
-// is ignored.
-[[nodiscard]] quillmere_core::util::Result<UCIMessage, ParseUCIMessageError> parse_uci_message(
-    std::string_view line);
-
 // The message as one protocol line, without the line terminator.
 [[nodiscard]] std::string to_string(const UCIMessage& message);
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -44,16 +43,8 @@ struct UCIOptionConfig {
 
     [[nodiscard]] const std::string& name() const;
 
-    // Builds a declaration from the words of an `option` line. The type word
-    // ("check", "spin", "combo", "button", "string", case-sensitive) selects
-    // the kind; anything else gives nothing. The default text is read as the
-    // kind requires ("true"/"false", a decimal integer, or text where
-    // "<empty>" stands for the empty text); a default that does not read is
-    // left out, and parts the kind has no use for are dropped.
-    [[nodiscard]] static std::optional<UCIOptionConfig> from_raw(
-        std::string_view name, std::string_view type_word, std::optional<std::string_view> default_text,
-        std::optional<std::int64_t> min, std::optional<std::int64_t> max,
-        std::span<const std::string_view> var_texts);
+    // How a declaration spells the empty text.
+    static constexpr std::string_view EMPTY_TEXT = "<empty>";
 
     friend bool operator==(const UCIOptionConfig&, const UCIOptionConfig&) = default;
 };

@@ -9,6 +9,7 @@
 
 #include "test_helpers.hpp"
 #include "test_support.hpp"
+#include "parsing/parsing.hpp"
 #include "uci_message.hpp"
 
 using namespace quillmere_uci;

@@ -74,19 +74,19 @@ TEST(OptionParse, FailsWithoutNameOrKnownType) {
     }
 }
 
-TEST(OptionConfig, FromRawDependsOnTheTypeWord) {
+TEST(OptionConfig, TheWordsOfADeclarationDependOnTheTypeWord) {
     const std::vector<std::string_view> vars{"<empty>", "b"};
-    const auto combo = O::from_raw("C", "combo", "<empty>", 1, 2, vars);
+    const auto combo = parsing::option_config("C", "combo", "<empty>", 1, 2, vars);
     ASSERT_TRUE(combo);
     EXPECT_EQ(*combo, (O{O::Combo{"C", "", {"", "b"}}}));
     // Parts the kind does not use are dropped.
-    EXPECT_EQ(O::from_raw("B", "button", "x", 1, 2, vars), (O{O::Button{"B"}}));
-    EXPECT_EQ(O::from_raw("S", "spin", "7", std::nullopt, 9, vars), (O{O::Spin{"S", 7, std::nullopt, 9}}));
-    EXPECT_EQ(O::from_raw("K", "check", "true", 1, 2, vars), (O{O::Check{"K", true}}));
-    EXPECT_EQ(O::from_raw("T", "string", std::nullopt, 1, 2, vars), (O{O::String{"T", std::nullopt}}));
-    EXPECT_FALSE(O::from_raw("X", "slider", "1", 1, 2, vars));
-    EXPECT_FALSE(O::from_raw("X", "CHECK", "true", {}, {}, {}));
-    EXPECT_EQ(O::from_raw("Name", "button", {}, {}, {}, {})->name(), "Name");
+    EXPECT_EQ(parsing::option_config("B", "button", "x", 1, 2, vars), (O{O::Button{"B"}}));
+    EXPECT_EQ(parsing::option_config("S", "spin", "7", std::nullopt, 9, vars), (O{O::Spin{"S", 7, std::nullopt, 9}}));
+    EXPECT_EQ(parsing::option_config("K", "check", "true", 1, 2, vars), (O{O::Check{"K", true}}));
+    EXPECT_EQ(parsing::option_config("T", "string", std::nullopt, 1, 2, vars), (O{O::String{"T", std::nullopt}}));
+    EXPECT_FALSE(parsing::option_config("X", "slider", "1", 1, 2, vars));
+    EXPECT_FALSE(parsing::option_config("X", "CHECK", "true", {}, {}, {}));
+    EXPECT_EQ(parsing::option_config("Name", "button", {}, {}, {}, {})->name(), "Name");
 }
 
 TEST(OptionFormat, WritesDeclarations) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "board/uci_move.hpp"
+#include "parsing/parsing.hpp"
 #include "uci_message.hpp"
 
 namespace quillmere_uci::test_support {

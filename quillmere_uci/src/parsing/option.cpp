@@ -10,6 +10,64 @@ namespace quillmere_uci::parsing {
 
 namespace {
 
+std::string text_from_declaration(std::string_view text) {
+    return text == UCIOptionConfig::EMPTY_TEXT ? std::string() : std::string(text);
+}
+
+std::optional<std::string> optional_text(std::optional<std::string_view> text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    return text_from_declaration(*text);
+}
+
+}  // namespace
+
+std::optional<UCIOptionConfig> option_config(std::string_view name, std::string_view type_word,
+                                             std::optional<std::string_view> default_text,
+                                             std::optional<std::int64_t> min, std::optional<std::int64_t> max,
+                                             std::span<const std::string_view> var_texts) {
+    using Check = UCIOptionConfig::Check;
+    using Spin = UCIOptionConfig::Spin;
+    using Combo = UCIOptionConfig::Combo;
+    using Button = UCIOptionConfig::Button;
+    using String = UCIOptionConfig::String;
+    std::string owned_name(name);
+    if (type_word == "check") {
+        std::optional<bool> default_value;
+        if (default_text == "true") {
+            default_value = true;
+        } else if (default_text == "false") {
+            default_value = false;
+        }
+        return UCIOptionConfig{Check{std::move(owned_name), default_value}};
+    }
+    if (type_word == "spin") {
+        std::optional<std::int64_t> default_value;
+        if (default_text) {
+            default_value = parse_integer<std::int64_t>(*default_text);
+        }
+        return UCIOptionConfig{Spin{std::move(owned_name), default_value, min, max}};
+    }
+    if (type_word == "combo") {
+        std::vector<std::string> vars;
+        vars.reserve(var_texts.size());
+        for (const std::string_view var : var_texts) {
+            vars.push_back(text_from_declaration(var));
+        }
+        return UCIOptionConfig{Combo{std::move(owned_name), optional_text(default_text), std::move(vars)}};
+    }
+    if (type_word == "button") {
+        return UCIOptionConfig{Button{std::move(owned_name)}};
+    }
+    if (type_word == "string") {
+        return UCIOptionConfig{String{std::move(owned_name), optional_text(default_text)}};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 using quillmere_core::util::trim_unicode_whitespace;
 
 constexpr std::array<std::string_view, 5> TYPE_WORDS{"check", "spin", "combo", "string", "button"};
@@ -98,7 +156,7 @@ ParseResult<UCIOptionConfig> option_body_in_line(std::string_view input, TokenTa
         }
     }
 
-    auto config = UCIOptionConfig::from_raw(name->value, type->value, default_value, min, max, vars);
+    auto config = option_config(name->value, type->value, default_value, min, max, vars);
     if (!config) {
         return std::nullopt;
     }

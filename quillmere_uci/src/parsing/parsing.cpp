@@ -379,3 +379,16 @@ ParseResult<UCIMessage::BestMove> best_move_body(std::string_view input) {
 }
 
 }  // namespace quillmere_uci::parsing
+
+namespace quillmere_uci {
+
+quillmere_core::util::Result<UCIMessage, ParseUCIMessageError> parse_uci_message(
+    std::string_view line) {
+    auto parsed = parsing::uci_message(line);
+    if (!parsed) {
+        return ParseUCIMessageError{};
+    }
+    return std::move(parsed->value);
+}
+
+}  // namespace quillmere_uci

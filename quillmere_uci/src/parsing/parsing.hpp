@@ -7,6 +7,22 @@
 
 #include "parsing/utils.hpp"
 #include "uci_message.hpp"
+#include "util/result.hpp"
+
+namespace quillmere_uci {
+
+struct ParseUCIMessageError {
+    [[nodiscard]] std::string_view text() const { return "Error parsing UCI message"; }
+    friend bool operator==(ParseUCIMessageError, ParseUCIMessageError) = default;
+};
+
+// Reads one input line, with or without its line terminator. Words in front
+// of the first recognised command are skipped; whatever follows the command
+// is ignored.
+[[nodiscard]] quillmere_core::util::Result<UCIMessage, ParseUCIMessageError> parse_uci_message(
+    std::string_view line);
+
+}  // namespace quillmere_uci
 
 namespace quillmere_uci::parsing {
 
