@@ -1,6 +1,7 @@
 #include "tablebase.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #ifdef QUILLMERE_SYZYGY
 
@@ -144,37 +145,8 @@ std::optional<Board> position_of(const std::string& stem) {
         return seed;
     };
     for (int attempt = 0; attempt < 10'000; ++attempt) {
-        char squares[64];
-        std::fill(std::begin(squares), std::end(squares), '.');
-        bool white = true;
-        for (const char c : stem) {
-            if (c == 'v') {
-                white = false;
-                continue;
-            }
-            unsigned square;
-            do {
-                square = static_cast<unsigned>(next() % 64);
-            } while (squares[square] != '.' || (c == 'P' && (square < 8 || square >= 56)));
-            squares[square] = white ? c : static_cast<char>(c - 'A' + 'a');
-        }
-        std::string fen;
-        for (int rank = 7; rank >= 0; --rank) {
-            int empty = 0;
-            for (int file = 0; file < 8; ++file) {
-                const char c = squares[rank * 8 + file];
-                if (c == '.') {
-                    ++empty;
-                    continue;
-                }
-                if (empty) fen += static_cast<char>('0' + empty);
-                empty = 0;
-                fen += c;
-            }
-            if (empty) fen += static_cast<char>('0' + empty);
-            if (rank) fen += '/';
-        }
-        fen += " w - - 0 1";
+        const std::string fen =
+            random_placement(stem, [&next] { return static_cast<std::uint32_t>(next() % 64); }) + " w - - 0 1";
         auto parsed = Board::try_parse_fen(fen);
         if (!parsed) continue;
         const Board board = std::move(parsed).value();
@@ -471,6 +443,39 @@ std::optional<Score> rank_root_moves(const Board& board, SearchLimits& limits) {
         limits.tablebase.probe_limit = 0;
     }
     return score;
+}
+
+std::string random_placement(std::string_view material, const std::function<std::uint32_t()>& pick_square) {
+    std::string squares(64, '.');
+    bool white = true;
+    for (const char c : material) {
+        if (c == 'v') {
+            white = false;
+            continue;
+        }
+        std::uint32_t square;
+        do {
+            square = pick_square();
+        } while (squares[square] != '.' || (c == 'P' && (square < 8 || square >= 56)));
+        squares[square] = white ? c : static_cast<char>(c - 'A' + 'a');
+    }
+    std::string placement;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const char c = squares[rank * 8 + file];
+            if (c == '.') {
+                ++empty;
+                continue;
+            }
+            if (empty > 0) placement += static_cast<char>('0' + empty);
+            empty = 0;
+            placement += c;
+        }
+        if (empty > 0) placement += static_cast<char>('0' + empty);
+        if (rank > 0) placement += '/';
+    }
+    return placement;
 }
 
 }  // namespace quillmere_engine::tablebase

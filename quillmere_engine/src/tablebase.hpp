@@ -16,6 +16,7 @@
 // tablebase support is missing and every probe answers none.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -126,6 +127,12 @@ struct RootProbe {
 // `probe_wdl` except the halfmove clock, for a position without legal moves,
 // or when a table is missing.
 [[nodiscard]] std::optional<RootProbe> probe_root(const Board& board, bool rule50);
+
+// The piece placement (a FEN's first field) of a material in the tables'
+// naming ("KRPvKR": White's pieces first), each piece on the square
+// `pick_square` gives (below 64), picked again while the square is taken or
+// a pawn's would be on the first or last rank.
+[[nodiscard]] std::string random_placement(std::string_view material, const std::function<std::uint32_t()>& pick_square);
 
 // At a root the tables rank (no more pieces than the largest table and the
 // probe limit allow, no castling rights): narrows the limits' search moves to
