@@ -32,6 +32,8 @@ struct LoopOptions {
     // its rook. Moves are read in either spelling whatever the option, and
     // FENs written in X-FEN, which is plain FEN for standard positions.
     bool chess960 = false;
+
+    friend bool operator==(const LoopOptions&, const LoopOptions&) = default;
 };
 
 // What applying an option acts on.
