@@ -8,8 +8,10 @@
 #include <variant>
 
 #include "board/board.hpp"
+#include "build_description.hpp"
 #include "build_info.hpp"
 #include "command_queue.hpp"
+#include "evaluation/term_table.hpp"
 #include "perft.hpp"
 #include "parsing/parsing.hpp"
 #include "uci_message.hpp"
@@ -318,6 +320,14 @@ private:
             write_line("NNUE evaluation: " + quillmere_engine::score::to_string(score));
         }
     }
+
+    void handle(const UCIMessage::EvalTable&) {
+        std::string text = quillmere_engine::evaluation::to_string(quillmere_engine::evaluation::term_table(board_));
+        text.pop_back();
+        write_line(text);
+    }
+
+    void handle(const UCIMessage::Compiler&) { write_line(build_line()); }
 
     void handle(const UCIMessage::Bench& message) { write_line(bench_info_line(engine_.bench(message.depth))); }
 
