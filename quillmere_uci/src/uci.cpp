@@ -419,6 +419,7 @@ void main_loop(std::istream& input, Engine& engine) {
     }
     std::string line;
     while (std::getline(input, line)) {
+        quillmere_core::util::log_input_line(line);
         // A line that is not UTF-8 text cannot be a command; a stray byte
         // from a GUI must not end the game, so it is refused like any
         // unparseable line.
