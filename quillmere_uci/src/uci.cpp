@@ -272,8 +272,14 @@ private:
             divide(board_, *message.perft, options_.chess960, [this] { return queue_.stopped_since(stops_before_); });
             return;
         }
-        queue_.start_search(board_, limits_of(message, board_, options_),
-                            std::make_unique<UCIReporter>(options_.ponder, options_.chess960), stops_before_);
+        const SearchLimits limits = limits_of(message, board_, options_);
+        std::optional<std::int32_t> root_material;
+        if (options_.show_wdl) {
+            root_material = wdl_material(board_);
+        }
+        queue_.start_search(board_, limits,
+                            std::make_unique<UCIReporter>(options_.ponder, options_.chess960, root_material),
+                            stops_before_);
     }
 
     void handle(const UCIMessage::PonderHit&) { engine_.ponderhit(); }
@@ -365,8 +371,17 @@ BenchFigures figures_of(const quillmere_engine::BenchResult& result) {
 
 }  // namespace
 
+UCIInfo UCIReporter::info_line(quillmere_engine::SearchInfo info) const {
+    const quillmere_engine::Score score = info.score;
+    UCIInfo line = to_uci_info(std::move(info), chess960_);
+    if (wdl_material_) {
+        line.wdl = wdl_of(score, *wdl_material_);
+    }
+    return line;
+}
+
 void UCIReporter::receive_search_info(quillmere_engine::SearchInfo info) {
-    send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(info), chess960_)}});
+    send(UCIMessage{UCIMessage::Info{info_line(std::move(info))}});
 }
 
 void UCIReporter::receive_current_move(std::uint16_t depth, quillmere_engine::Move move, std::uint32_t number) {
@@ -378,7 +393,7 @@ void UCIReporter::receive_current_move(std::uint16_t depth, quillmere_engine::Mo
 }
 
 void UCIReporter::search_complete(quillmere_engine::SearchResult result) {
-    send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(result.info), chess960_)}});
+    send(UCIMessage{UCIMessage::Info{info_line(std::move(result.info))}});
     if (!result.best_move) {
         write_error_line("Engine did not return a move!");
         // A GUI waits for a bestmove after every go; the null move tells it

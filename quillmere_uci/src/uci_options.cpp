@@ -98,6 +98,8 @@ const std::vector<Option> OPTIONS = {
     // file it comes from.
     {"UseNNUE", Option::Check{false, [](OptionTarget& t, bool on) { t.engine.set_use_network(on); }}},
     {"EvalFile", Option::String{EMBEDDED_NETWORK, load_network}},
+    // The win/draw/loss chances of each score.
+    {"UCI_ShowWDL", Option::Check{LOOP_DEFAULTS.show_wdl, [](OptionTarget& t, bool on) { t.loop.show_wdl = on; }}},
     // What GUIs send when the engine offers them: whether the engine
     // analyses rather than plays, and who the opponent is. Both are read
     // and change nothing (the debug log shows them).

@@ -32,6 +32,9 @@ struct LoopOptions {
     // its rook. Moves are read in either spelling whatever the option, and
     // FENs written in X-FEN, which is plain FEN for standard positions.
     bool chess960 = false;
+    // Every score in the info lines is followed by its win/draw/loss
+    // chances (UCI_ShowWDL).
+    bool show_wdl = false;
 
     friend bool operator==(const LoopOptions&, const LoopOptions&) = default;
 };

@@ -1,5 +1,5 @@
-// The options for playing people: what GUIs send (UCI_AnalyseMode,
-// UCI_Opponent, a debug log).
+// The options for playing people: the win/draw/loss chances of each
+// score, and what GUIs send (UCI_AnalyseMode, UCI_Opponent, a debug log).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +17,17 @@
 using quillmere_test::EngineProcess;
 
 namespace {
+
+// The words after `key` in an info line, or none.
+std::optional<std::vector<std::string>> after(const std::string& line, const std::string& key, std::size_t count) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    for (std::size_t i = 0; i + count < words.size(); ++i) {
+        if (words[i] == key) return std::vector<std::string>(words.begin() + i + 1, words.begin() + i + 1 + count);
+    }
+    return std::nullopt;
+}
 
 // The lines of a search up to and including its bestmove.
 std::vector<std::string> search_lines(EngineProcess& engine, const std::string& go) {
@@ -68,6 +79,47 @@ TEST(PlayingPeople, FullStrengthOptionsLeaveTheSearchAsItWas) {
     }
     set.close_input();
     EXPECT_EQ(set.read_all_errors(), "");
+}
+
+// Every line with a score gets "wdl W D L" right after it, adding up to
+// 1000; the search and its scores stay the same. (That the chances rise
+// with the score and follow the model is the model's own test.)
+TEST(PlayingPeople, ShowWdlFollowsEveryScore) {
+    EngineProcess plain(QUILLMERE_BINARY);
+    EngineProcess wdl(QUILLMERE_BINARY);
+    wdl.send("setoption name UCI_ShowWDL value true");
+    const std::string fens[] = {std::string(quillmere_test::MIDDLEGAME), std::string(quillmere_test::KIWIPETE),
+                                "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"};
+    for (const std::string& fen : fens) {
+        plain.send("position fen " + fen);
+        wdl.send("position fen " + fen);
+        const auto with = search_lines(wdl, "go depth 9");
+        std::vector<std::string> stripped;
+        for (const std::string& line : with) {
+            if (!line.starts_with("info depth") || line.find(" score ") == std::string::npos) {
+                stripped.push_back(line);
+                continue;
+            }
+            const auto score = after(line, "score", 2);
+            const auto chances = after(line, "wdl", 3);
+            ASSERT_TRUE(score && chances) << line;
+            // Right after the score (and its bound, if any).
+            const std::string item = line.substr(line.find(" score "), line.find(" wdl ") - line.find(" score "));
+            const std::string value = " score " + (*score)[0] + " " + (*score)[1];
+            EXPECT_TRUE(item == value || item == value + " lowerbound" || item == value + " upperbound") << line;
+            const long w = std::stol((*chances)[0]), d = std::stol((*chances)[1]), l = std::stol((*chances)[2]);
+            EXPECT_EQ(w + d + l, 1000) << line;
+            std::string text = line;
+            text.erase(text.find(" wdl "), 5 + (*chances)[0].size() + (*chances)[1].size() + (*chances)[2].size() + 2);
+            stripped.push_back(text);
+        }
+        EXPECT_EQ(without_clock(stripped), without_clock(search_lines(plain, "go depth 9"))) << fen;
+    }
+    // A mate is a certain win.
+    wdl.send("position fen " + std::string(quillmere_test::MATE_IN_ONE));
+    const auto mate = search_lines(wdl, "go depth 3");
+    ASSERT_GE(mate.size(), 2u);
+    EXPECT_NE(mate[mate.size() - 2].find("score mate 1 wdl 1000 0 0 "), std::string::npos) << mate[mate.size() - 2];
 }
 
 // The debug log holds what the engine read (">> ") and wrote ("<< ", and

@@ -32,6 +32,7 @@ TEST(UciLoop, IdentifiesItselfEveryTime) {
             "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
             "option name UseNNUE type check default false",
             "option name EvalFile type string default <embedded>",
+            "option name UCI_ShowWDL type check default false",
             "option name UCI_AnalyseMode type check default false",
             "option name UCI_Opponent type string default <empty>",
             "option name Debug Log File type string default <empty>",
