@@ -1,6 +1,7 @@
 #include "uci.hpp"
 
 #include <functional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "evaluation/term_table.hpp"
 #include "perft.hpp"
 #include "parsing/parsing.hpp"
+#include "strength.hpp"
 #include "uci_message.hpp"
 #include "uci_options.hpp"
 #include "util/fatal.hpp"
@@ -272,7 +274,11 @@ private:
             divide(board_, *message.perft, options_.chess960, [this] { return queue_.stopped_since(stops_before_); });
             return;
         }
-        const SearchLimits limits = limits_of(message, board_, options_);
+        SearchLimits limits = limits_of(message, board_, options_);
+        // A search that only `stop` ends is analysis: it is not held back.
+        if (const auto rating = options_.strength.rating(); rating && !limits.unlimited()) {
+            limit_strength(limits, board_, *rating, random_);
+        }
         std::optional<std::int32_t> root_material;
         if (options_.show_wdl) {
             root_material = wdl_material(board_);
@@ -348,6 +354,8 @@ private:
     std::optional<std::string> refusal_;
     LoopOptions options_;
     std::uint64_t stops_before_ = 0;
+    // The spread of a limited search's node budget.
+    std::mt19937_64 random_{std::random_device{}()};
 };
 
 struct BenchFigures {

@@ -99,6 +99,19 @@ const std::vector<Option> OPTIONS = {
     {"UseNNUE", Option::Check{false, [](OptionTarget& t, bool on) { t.engine.set_use_network(on); }}},
     {"EvalFile", Option::String{EMBEDDED_NETWORK, load_network}},
     // The win/draw/loss chances of each score.
+    // Playing people: a rating to play at (with UCI_LimitStrength on) or a
+    // Skill Level below 20 on the same scale, and the win/draw/loss chances
+    // of each score.
+    {"UCI_LimitStrength", Option::Check{LOOP_DEFAULTS.strength.limit,
+                                        [](OptionTarget& t, bool on) { t.loop.strength.limit = on; }}},
+    {"UCI_Elo", Option::Spin{LOOP_DEFAULTS.strength.elo, Strength::ELO_MIN, Strength::ELO_MAX,
+                             [](OptionTarget& t, std::uint64_t elo) {
+                                 t.loop.strength.elo = static_cast<std::int64_t>(elo);
+                             }}},
+    {"Skill Level", Option::Spin{LOOP_DEFAULTS.strength.skill, 0, Strength::SKILL_MAX,
+                                 [](OptionTarget& t, std::uint64_t level) {
+                                     t.loop.strength.skill = static_cast<std::int64_t>(level);
+                                 }}},
     {"UCI_ShowWDL", Option::Check{LOOP_DEFAULTS.show_wdl, [](OptionTarget& t, bool on) { t.loop.show_wdl = on; }}},
     // What GUIs send when the engine offers them: whether the engine
     // analyses rather than plays, and who the opponent is. Both are read

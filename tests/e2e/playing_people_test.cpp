@@ -1,4 +1,5 @@
-// The options for playing people: the win/draw/loss chances of each
+// The options for playing people: a limited strength that still converts
+// a bare king and keeps its pieces, the win/draw/loss chances of each
 // score, and what GUIs send (UCI_AnalyseMode, UCI_Opponent, a debug log).
 
 #include <gtest/gtest.h>
@@ -12,11 +13,18 @@
 #include <vector>
 
 #include "engine_process.hpp"
+#include "stockfish_tables.hpp"
 #include "test_positions.hpp"
 
 using quillmere_test::EngineProcess;
+using quillmere_test::STOCKFISH;
 
 namespace {
+
+#define REQUIRE_STOCKFISH()                                                                         \
+    do {                                                                                            \
+        if (access(STOCKFISH, X_OK) != 0) GTEST_SKIP() << "Debian's stockfish is not installed"; \
+    } while (false)
 
 // The words after `key` in an info line, or none.
 std::optional<std::vector<std::string>> after(const std::string& line, const std::string& key, std::size_t count) {
@@ -59,13 +67,46 @@ std::vector<std::string> without_clock(const std::vector<std::string>& lines) {
     return kept;
 }
 
+std::string bestmove_of(const std::vector<std::string>& lines) {
+    return lines.empty() || !lines.back().starts_with("bestmove ") ? "" : lines.back().substr(9, 5);
+}
+
 }  // namespace
 
-// UCI_AnalyseMode and UCI_Opponent change no search.
+TEST(PlayingPeople, OptionsRefuseValuesOutOfRange) {
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"setoption name UCI_Elo value 1099", "Invalid value for UCI_Elo: 1099 (min=1100, max=2100)"},
+        {"setoption name UCI_Elo value 2101", "Invalid value for UCI_Elo: 2101 (min=1100, max=2100)"},
+        {"setoption name UCI_Elo value strong", R"(Could not parse Some("strong") as usize)"},
+        {"setoption name Skill Level value 21", "Invalid value for Skill Level: 21 (min=0, max=20)"},
+        {"setoption name Skill Level value -1", R"(Could not parse Some("-1") as usize)"},
+        {"setoption name UCI_LimitStrength value yes", R"(Could not parse Some("yes") as bool)"},
+        {"setoption name UCI_ShowWDL", "Could not parse None as bool"},
+        {"setoption name UCI_AnalyseMode value 1", R"(Could not parse Some("1") as bool)"},
+    };
+    EngineProcess engine(QUILLMERE_BINARY);
+    for (const auto& c : cases) {
+        engine.send(c.line);
+        EXPECT_EQ(engine.read_error_line(), c.error) << c.line;
+    }
+    // Nothing was set: the search is the full-strength one without wdl.
+    engine.send("position fen " + std::string(quillmere_test::MIDDLEGAME));
+    const auto refused = without_clock(search_lines(engine, "go depth 7"));
+    EngineProcess fresh(QUILLMERE_BINARY);
+    fresh.send("position fen " + std::string(quillmere_test::MIDDLEGAME));
+    EXPECT_EQ(refused, without_clock(search_lines(fresh, "go depth 7")));
+}
+
+// UCI_Elo without UCI_LimitStrength, Skill Level 20, UCI_AnalyseMode and
+// UCI_Opponent change no search.
 TEST(PlayingPeople, FullStrengthOptionsLeaveTheSearchAsItWas) {
     EngineProcess plain(QUILLMERE_BINARY);
     EngineProcess set(QUILLMERE_BINARY);
-    for (const char* line : {"setoption name UCI_AnalyseMode value true",
+    for (const char* line : {"setoption name UCI_Elo value 1200", "setoption name Skill Level value 20",
+                             "setoption name UCI_LimitStrength value false", "setoption name UCI_AnalyseMode value true",
                              "setoption name UCI_Opponent value GM 2800 human Alice Example",
                              "setoption name UCI_Opponent value none none computer Some Engine 2.0"}) {
         set.send(line);
@@ -169,3 +210,115 @@ TEST(PlayingPeople, DebugLogFileRecordsTheConversation) {
     std::remove(path.c_str());
 }
 
+// A limited search spends a small budget and plays its move after a share
+// of its time (at once on stop); a search only `stop` ends is analysis and
+// is not limited.
+TEST(PlayingPeople, LimitedStrengthSpendsABudgetButAnalysesInFull) {
+    EngineProcess engine(QUILLMERE_BINARY);
+    engine.send("setoption name UCI_LimitStrength value true");
+    engine.send("setoption name UCI_Elo value 1100");
+    engine.send("position fen " + std::string(quillmere_test::MIDDLEGAME));
+    const auto limited = search_lines(engine, "go wtime 60000 btime 60000 winc 1000 binc 1000");
+    ASSERT_GE(limited.size(), 2u);
+    const auto nodes = after(limited[limited.size() - 2], "nodes", 1);
+    ASSERT_TRUE(nodes) << limited[limited.size() - 2];
+    EXPECT_LT(std::stoul((*nodes)[0]), 2000u) << limited[limited.size() - 2];
+
+    // With a move time of ten minutes the budget is spent at once, and the
+    // move waits for a share of the time, until stop.
+    engine.send("go movetime 600000");
+    while (const auto line = engine.read_line(std::chrono::milliseconds(500))) {
+        ASSERT_FALSE(line->starts_with("bestmove")) << "the move came before its share of the time";
+    }
+    engine.send("stop");
+    std::optional<std::string> last;
+    while ((last = engine.read_line()) && !last->starts_with("bestmove")) {
+    }
+    ASSERT_TRUE(last) << "stop did not end the wait";
+
+    engine.send("go infinite");
+    while (const auto line = engine.read_line()) {
+        ASSERT_FALSE(line->starts_with("bestmove")) << "an infinite search ended without stop";
+        if (line->starts_with("info depth 8 ")) break;
+    }
+    engine.send("stop");
+    while (const auto line = engine.read_line()) {
+        if (line->starts_with("bestmove")) break;
+    }
+}
+
+// At the lowest level the engine still mates a bare king with a rook or a
+// queen within the 50-move rule, against stockfish at full strength.
+TEST(PlayingPeople, LowestLevelMatesABareKing) {
+    REQUIRE_STOCKFISH();
+    const char* fens[] = {
+        "8/8/8/4k3/8/8/8/R3K3 w - - 0 1",
+        "8/8/3k4/8/8/8/6K1/7R w - - 0 1",
+        "7k/8/8/8/8/8/8/KR6 w - - 0 1",
+        "8/8/8/8/4k3/8/8/Q6K w - - 0 1",
+    };
+    EngineProcess quillmere(QUILLMERE_BINARY);
+    quillmere.send("setoption name Skill Level value 0");
+    EngineProcess stockfish(STOCKFISH);
+    stockfish.send("uci");
+    stockfish.read_until("uciok");
+    for (const char* fen : fens) {
+        std::string moves;
+        bool mated = false;
+        for (int move = 0; move < 50 && !mated; ++move) {
+            quillmere.send("position fen " + std::string(fen) + (moves.empty() ? "" : " moves" + moves));
+            const auto ours = bestmove_of(search_lines(quillmere, "go wtime 30000 btime 30000 winc 300 binc 300"));
+            ASSERT_FALSE(ours.empty() || ours == "0000") << fen << " moves" << moves;
+            moves += " " + std::string(ours.back() == ' ' ? ours.substr(0, 4) : ours);
+            stockfish.send("position fen " + std::string(fen) + " moves" + moves);
+            const auto reply = search_lines(stockfish, "go movetime 20");
+            ASSERT_FALSE(reply.empty());
+            if (reply.back() == "bestmove (none)") {
+                ASSERT_GE(reply.size(), 2u);
+                EXPECT_NE(reply[reply.size() - 2].find(" score mate 0"), std::string::npos)
+                    << "stalemate: " << fen << " moves" << moves;
+                mated = true;
+                break;
+            }
+            moves += " " + reply.back().substr(9, 4);
+        }
+        EXPECT_TRUE(mated) << "no mate within 50 moves: " << fen << " moves" << moves;
+    }
+}
+
+// At the lowest level a piece that is attacked and can be saved is saved:
+// stockfish still sees the engine's side well ahead after its move.
+TEST(PlayingPeople, LowestLevelKeepsItsPieces) {
+    REQUIRE_STOCKFISH();
+    const char* fens[] = {
+        "4k3/pp6/3p4/4N3/8/8/PP6/4K3 w - - 0 1",          // a knight attacked by a pawn
+        "4k3/1p3pp1/8/3p4/2B5/8/5PP1/6K1 w - - 0 1",      // a bishop attacked by a pawn
+        "6k1/5ppp/8/3q4/8/2N5/5PPP/6K1 b - - 0 1",        // a queen attacked by a knight
+        "6k1/5ppp/8/8/3r4/4P2P/5PP1/6K1 b - - 0 1",       // a rook attacked by a pawn
+        "r3k3/ppp2ppp/8/8/4n3/3P4/PPP2PPP/R3K3 b Qq - 0 1",  // a knight attacked by a pawn, in a fuller board
+    };
+    EngineProcess quillmere(QUILLMERE_BINARY);
+    quillmere.send("setoption name Skill Level value 0");
+    EngineProcess stockfish(STOCKFISH);
+    stockfish.send("uci");
+    stockfish.read_until("uciok");
+    for (const char* fen : fens) {
+        for (int game = 0; game < 3; ++game) {  // the budget varies from move to move
+            quillmere.send("ucinewgame");
+            quillmere.send("position fen " + std::string(fen));
+            const auto ours = bestmove_of(search_lines(quillmere, "go wtime 30000 btime 30000 winc 300 binc 300"));
+            ASSERT_FALSE(ours.empty()) << fen;
+            stockfish.send("position fen " + std::string(fen) + " moves " + ours.substr(0, ours.find(' ')));
+            const auto judged = search_lines(stockfish, "go depth 12");
+            ASSERT_GE(judged.size(), 2u);
+            const auto score = after(judged[judged.size() - 2], "score", 2);
+            ASSERT_TRUE(score) << judged[judged.size() - 2];
+            // The opponent's view: well behind unless the piece was lost.
+            if ((*score)[0] == "cp") {
+                EXPECT_LT(std::stol((*score)[1]), -150) << fen << " " << ours;
+            } else {
+                EXPECT_LE(std::stol((*score)[1]), 0) << fen << " " << ours;  // "mate 0": mated
+            }
+        }
+    }
+}
