@@ -12,7 +12,7 @@
 // dropped, its move list, mate and depth kept) or counts perft at most a few
 // plies deep, `bench` searches to depth 1,
 // `setoption name Hash` asks for at most a few megabytes and `Threads` for
-// at most two. Everything
+// at most two, and `Debug Log File` writes to /dev/null. Everything
 // else, lines that do not parse included, reaches the loop unchanged.
 
 #include <fcntl.h>
@@ -76,6 +76,15 @@ std::string bounded(const std::string& line) {
                 value.depth = 1;
                 changed = true;
             } else if constexpr (std::is_same_v<T, UCIMessage::SetOption>) {
+                // The debug log is written, but to /dev/null only.
+                std::string name = value.name;
+                std::transform(name.begin(), name.end(), name.begin(),
+                               [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+                if (name == "debug log file" && value.value && !value.value->empty() && *value.value != "<empty>") {
+                    value.value = "/dev/null";
+                    changed = true;
+                    return;
+                }
                 const std::uint64_t most = value.name == "Hash" ? MAX_HASH_MB : value.name == "Threads" ? MAX_THREADS : 0;
                 if (most != 0 && value.value) {
                     const auto& text = *value.value;

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "time_manager.hpp"
 #include "util/fatal.hpp"
 
 namespace quillmere_engine {
@@ -15,6 +16,22 @@ namespace {
 // to find is not proven.
 bool waits_for_stop(const SearchLimits& limits, const SearchResult& result) {
     return limits.unlimited() && !limits.mate_proven(result.info.score);
+}
+
+// When a search with a think share may play its move at the earliest: that
+// share of its soft time bound from now. None without a share, or without a
+// time limit.
+std::optional<TimeManager::Clock::time_point> earliest_move_time(const SearchLimits& limits) {
+    if (limits.think_share <= 0.0 || std::holds_alternative<TimeLimit::Infinite>(limits.time_limit.value)) {
+        return std::nullopt;
+    }
+    const auto now = TimeManager::Clock::now();
+    const Duration wait = time_manager::duration::scale(TimeManager(limits).soft_bound(),
+                                                        limits.think_share);
+    if (wait >= TimeManager::Clock::time_point::max() - now) {
+        return std::nullopt;
+    }
+    return now + std::chrono::duration_cast<TimeManager::Clock::duration>(wait);
 }
 
 }  // namespace
@@ -114,6 +131,7 @@ void Engine::run_queue() {
 }
 
 void Engine::play(Job& job) {
+    const auto earliest_move = earliest_move_time(job.limits);
     const SearchResult result = run_search(job.board, job.limits, *job.reporter, job.signals, helpers_.size());
     {
         // A search that has run out of things to do before `stop` (a mate
@@ -123,6 +141,9 @@ void Engine::play(Job& job) {
             return job.signals.stop.load() ||
                    !(job.signals.pondering.load() || waits_for_stop(job.limits, result));
         });
+        if (earliest_move) {
+            changed_.wait_until(lock, *earliest_move, [&] { return job.signals.stop.load(); });
+        }
     }
     job.reporter->search_complete(result);
     // The helpers, stopped, finish their last nodes before the next search

@@ -80,6 +80,11 @@ struct SearchLimits {
     Duration move_overhead = std::chrono::milliseconds(15);
     // The use of the tablebases.
     TablebaseLimits tablebase{};
+    // A search of a clock or a move time that is done before this share of
+    // its soft time bound has passed (one held to a node budget, to play
+    // below full strength) plays its move only then, unless stopped. 0: at
+    // once.
+    double think_share = 0.0;
 
     // Neither a clock nor a node or depth limit ends such a search: only
     // `stop` does (or the mate it looks for, when it is given one).

@@ -1,6 +1,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "build_description.hpp"
 #include "engine.hpp"
 #include "uci.hpp"
 #include "util/fatal.hpp"
@@ -9,6 +10,19 @@
 int main(int argc, char** argv) {
     quillmere_core::util::set_thread_name("main");
     quillmere_core::util::install_panic_hook();
+
+    // Exactly one argument, "--help" or "--version": say so and end, before
+    // any table is made.
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        quillmere_core::util::write_line(quillmere_uci::help_text());
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        quillmere_core::util::write_line(quillmere_uci::version_line());
+        quillmere_core::util::write_line(quillmere_uci::build_line());
+        return 0;
+    }
+
     quillmere_engine::Engine engine;
 
     // Exactly one argument, "bench": run the benchmark once and report it.

@@ -1,6 +1,7 @@
 #include "uci.hpp"
 
 #include <functional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -8,10 +9,13 @@
 #include <variant>
 
 #include "board/board.hpp"
+#include "build_description.hpp"
 #include "build_info.hpp"
 #include "command_queue.hpp"
+#include "evaluation/term_table.hpp"
 #include "perft.hpp"
 #include "parsing/parsing.hpp"
+#include "strength.hpp"
 #include "uci_message.hpp"
 #include "uci_options.hpp"
 #include "util/fatal.hpp"
@@ -270,8 +274,18 @@ private:
             divide(board_, *message.perft, options_.chess960, [this] { return queue_.stopped_since(stops_before_); });
             return;
         }
-        queue_.start_search(board_, limits_of(message, board_, options_),
-                            std::make_unique<UCIReporter>(options_.ponder, options_.chess960), stops_before_);
+        SearchLimits limits = limits_of(message, board_, options_);
+        // A search that only `stop` ends is analysis: it is not held back.
+        if (const auto rating = options_.strength.rating(); rating && !limits.unlimited()) {
+            limit_strength(limits, board_, *rating, random_);
+        }
+        std::optional<std::int32_t> root_material;
+        if (options_.show_wdl) {
+            root_material = wdl_material(board_);
+        }
+        queue_.start_search(board_, limits,
+                            std::make_unique<UCIReporter>(options_.ponder, options_.chess960, root_material),
+                            stops_before_);
     }
 
     void handle(const UCIMessage::PonderHit&) { engine_.ponderhit(); }
@@ -319,6 +333,14 @@ private:
         }
     }
 
+    void handle(const UCIMessage::EvalTable&) {
+        std::string text = quillmere_engine::evaluation::to_string(quillmere_engine::evaluation::term_table(board_));
+        text.pop_back();
+        write_line(text);
+    }
+
+    void handle(const UCIMessage::Compiler&) { write_line(build_line()); }
+
     void handle(const UCIMessage::Bench& message) { write_line(bench_info_line(engine_.bench(message.depth))); }
 
     // debug and the messages only a GUI receives: nothing to do. `stop` and
@@ -332,6 +354,8 @@ private:
     std::optional<std::string> refusal_;
     LoopOptions options_;
     std::uint64_t stops_before_ = 0;
+    // The spread of a limited search's node budget.
+    std::mt19937_64 random_{std::random_device{}()};
 };
 
 struct BenchFigures {
@@ -355,8 +379,17 @@ BenchFigures figures_of(const quillmere_engine::BenchResult& result) {
 
 }  // namespace
 
+UCIInfo UCIReporter::info_line(quillmere_engine::SearchInfo info) const {
+    const quillmere_engine::Score score = info.score;
+    UCIInfo line = to_uci_info(std::move(info), chess960_);
+    if (wdl_material_) {
+        line.wdl = wdl_of(score, *wdl_material_);
+    }
+    return line;
+}
+
 void UCIReporter::receive_search_info(quillmere_engine::SearchInfo info) {
-    send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(info), chess960_)}});
+    send(UCIMessage{UCIMessage::Info{info_line(std::move(info))}});
 }
 
 void UCIReporter::receive_current_move(std::uint16_t depth, quillmere_engine::Move move, std::uint32_t number) {
@@ -368,7 +401,7 @@ void UCIReporter::receive_current_move(std::uint16_t depth, quillmere_engine::Mo
 }
 
 void UCIReporter::search_complete(quillmere_engine::SearchResult result) {
-    send(UCIMessage{UCIMessage::Info{to_uci_info(std::move(result.info), chess960_)}});
+    send(UCIMessage{UCIMessage::Info{info_line(std::move(result.info))}});
     if (!result.best_move) {
         write_error_line("Engine did not return a move!");
         // A GUI waits for a bestmove after every go; the null move tells it
@@ -409,6 +442,7 @@ void main_loop(std::istream& input, Engine& engine) {
     }
     std::string line;
     while (std::getline(input, line)) {
+        quillmere_core::util::log_input_line(line);
         // A line that is not UTF-8 text cannot be a command; a stray byte
         // from a GUI must not end the game, so it is refused like any
         // unparseable line.

@@ -84,6 +84,10 @@ std::string to_string(const UCIInfoCurrLine& currline) {
     return text;
 }
 
+std::string to_string(const Wdl& wdl) {
+    return std::to_string(wdl.win) + ' ' + std::to_string(wdl.draw) + ' ' + std::to_string(wdl.loss);
+}
+
 std::string to_string(const UCIInfo& info) {
     std::string text;
     SpaceSepFormatter out(text);
@@ -93,6 +97,7 @@ std::string to_string(const UCIInfo& info) {
     out.push_option("nodes", info.nodes);
     out.push_option("multipv", info.multipv);
     out.push_option("score", info.score);
+    out.push_option("wdl", info.wdl);
     out.push_option("currmove", info.currmove);
     out.push_option("currmovenumber", info.currmovenumber);
     out.push_option("hashfull", info.hashfull);

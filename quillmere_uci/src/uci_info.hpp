@@ -8,6 +8,7 @@
 
 #include "board/uci_move.hpp"
 #include "score.hpp"
+#include "wdl_model.hpp"
 #include "search_result.hpp"
 
 namespace quillmere_uci {
@@ -43,6 +44,8 @@ struct UCIInfo {
     std::vector<UCIMove> pv;
     std::optional<std::uint32_t> multipv;
     std::optional<UCIInfoScore> score;
+    // The win/draw/loss chances of the score, per mille (UCI_ShowWDL).
+    std::optional<Wdl> wdl;
     std::optional<UCIMove> currmove;
     std::optional<std::uint32_t> currmovenumber;
     std::optional<std::uint32_t> hashfull;
@@ -82,10 +85,12 @@ inline constexpr std::int32_t MOST_REPORTED_CENTIPAWNS = 18'999;
 
 // "cp 35", "mate -3", "cp 20 lowerbound".
 [[nodiscard]] std::string to_string(const UCIInfoScore& score);
+// "500 300 200": win, draw and loss.
+[[nodiscard]] std::string to_string(const Wdl& wdl);
 // "currline 1 e2e4 e7e5".
 [[nodiscard]] std::string to_string(const UCIInfoCurrLine& currline);
 // The present items, blank-separated: depth, seldepth, time, nodes, multipv,
-// score, currmove, currmovenumber, hashfull, nps, tbhits, sbhits, cpuload,
+// score, wdl, currmove, currmovenumber, hashfull, nps, tbhits, sbhits, cpuload,
 // pv, refutation, currline, string. Empty when nothing is present.
 [[nodiscard]] std::string to_string(const UCIInfo& info);
 

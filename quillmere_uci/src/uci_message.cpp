@@ -105,6 +105,10 @@ void append_message(std::string& text, const UCIMessage::Variant& value) {
                 text += "getpv";
             } else if constexpr (std::is_same_v<T, M::Eval>) {
                 text += "eval";
+            } else if constexpr (std::is_same_v<T, M::EvalTable>) {
+                text += "evaltable";
+            } else if constexpr (std::is_same_v<T, M::Compiler>) {
+                text += "compiler";
             } else if constexpr (std::is_same_v<T, M::Bench>) {
                 text += "bench";
                 if (message.depth) {

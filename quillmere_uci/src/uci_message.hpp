@@ -133,10 +133,18 @@ struct UCIMessage {
         std::optional<std::uint32_t> depth;
         friend bool operator==(const Bench&, const Bench&) = default;
     };
+    // The evaluation's terms, one row each, with the phase and the total.
+    struct EvalTable {
+        friend bool operator==(const EvalTable&, const EvalTable&) = default;
+    };
+    // How the binary was built.
+    struct Compiler {
+        friend bool operator==(const Compiler&, const Compiler&) = default;
+    };
 
     using Variant = std::variant<Uci, Debug, IsReady, SetOption, UCINewGame, Position, Go, Stop,
                                  PonderHit, Quit, Id, UciOk, ReadyOk, BestMove, Info, Option, D,
-                                 TTEntry, MakeMove, UndoMove, GetPV, Eval, Bench>;
+                                 TTEntry, MakeMove, UndoMove, GetPV, Eval, Bench, EvalTable, Compiler>;
 
     Variant value;
 

@@ -47,6 +47,16 @@ void load_network(OptionTarget& target, const std::optional<std::string>& value)
                target.engine.network().description());
 }
 
+// Appends the conversation to the file from now on (none: "" or "<empty>",
+// as a GUI may send the default); a file that cannot be opened is refused on
+// standard error and the log before is kept.
+void set_debug_log(OptionTarget&, const std::optional<std::string>& value) {
+    const std::string path = value && *value != "<empty>" ? *value : std::string();
+    if (const auto error = quillmere_core::util::set_conversation_log(path)) {
+        write_error_line(*error);
+    }
+}
+
 const std::vector<Option> OPTIONS = {
     {"Hash",
      Option::Spin{Engine::DEFAULT_TT_MEGABYTES, 1, 131072,
@@ -88,6 +98,29 @@ const std::vector<Option> OPTIONS = {
     // file it comes from.
     {"UseNNUE", Option::Check{false, [](OptionTarget& t, bool on) { t.engine.set_use_network(on); }}},
     {"EvalFile", Option::String{EMBEDDED_NETWORK, load_network}},
+    // The win/draw/loss chances of each score.
+    // Playing people: a rating to play at (with UCI_LimitStrength on) or a
+    // Skill Level below 20 on the same scale, and the win/draw/loss chances
+    // of each score.
+    {"UCI_LimitStrength", Option::Check{LOOP_DEFAULTS.strength.limit,
+                                        [](OptionTarget& t, bool on) { t.loop.strength.limit = on; }}},
+    {"UCI_Elo", Option::Spin{LOOP_DEFAULTS.strength.elo, Strength::ELO_MIN, Strength::ELO_MAX,
+                             [](OptionTarget& t, std::uint64_t elo) {
+                                 t.loop.strength.elo = static_cast<std::int64_t>(elo);
+                             }}},
+    {"Skill Level", Option::Spin{LOOP_DEFAULTS.strength.skill, 0, Strength::SKILL_MAX,
+                                 [](OptionTarget& t, std::uint64_t level) {
+                                     t.loop.strength.skill = static_cast<std::int64_t>(level);
+                                 }}},
+    {"UCI_ShowWDL", Option::Check{LOOP_DEFAULTS.show_wdl, [](OptionTarget& t, bool on) { t.loop.show_wdl = on; }}},
+    // What GUIs send when the engine offers them: whether the engine
+    // analyses rather than plays, and who the opponent is. Both are read
+    // and change nothing (the debug log shows them).
+    {"UCI_AnalyseMode", Option::Check{false, [](OptionTarget&, bool) {}}},
+    {"UCI_Opponent", Option::String{"", [](OptionTarget&, const std::optional<std::string>&) {}}},
+    // Every line read and written, appended to this file (none: "" or
+    // "<empty>").
+    {"Debug Log File", Option::String{"", set_debug_log}},
 };
 
 // Decimal digits with an optional leading "+", fitting a machine word.

@@ -16,6 +16,7 @@
 
 #include "engine.hpp"
 #include "search_limits.hpp"
+#include "strength.hpp"
 #include "uci_option_config.hpp"
 
 namespace quillmere_uci {
@@ -32,6 +33,11 @@ struct LoopOptions {
     // its rook. Moves are read in either spelling whatever the option, and
     // FENs written in X-FEN, which is plain FEN for standard positions.
     bool chess960 = false;
+    // Play below full strength (UCI_LimitStrength, UCI_Elo, Skill Level).
+    Strength strength;
+    // Every score in the info lines is followed by its win/draw/loss
+    // chances (UCI_ShowWDL).
+    bool show_wdl = false;
 
     friend bool operator==(const LoopOptions&, const LoopOptions&) = default;
 };

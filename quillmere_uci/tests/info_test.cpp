@@ -46,6 +46,10 @@ TEST(InfoParse, ReadsItemsInAnyOrderEachOnce) {
         {"info score cp 20 lowerbound depth 3", "info depth 3 score cp 20 lowerbound"},
         {"info score cp -2147483648", "info score cp -2147483648"},
         {"info score cp", "info "},
+        // wdl: three numbers, written right after the score.
+        {"info wdl 400 350 250 score cp 20 depth 3", "info depth 3 score cp 20 wdl 400 350 250"},
+        {"info score mate 2 wdl 1000 0 0 pv e2e4", "info score mate 2 wdl 1000 0 0 pv e2e4"},
+        {"info depth 3 wdl 400 350 nodes 5", "info depth 3"},
         {"info depth 2 score cp", "info depth 2"},
         {"info score cp x", "info "},
         {"info score wdl 1", "info "},

@@ -45,6 +45,9 @@ TEST(MessageParse, LinesGiveTheirCanonicalText) {
         {"ttentry", "ttentry"},
         {"getpv", "getpv"},
         {"eval", "eval"},
+        {"evaltable", "evaltable"},
+        {"compiler", "compiler"},
+        {"eval table", "eval"},
         {"undomove", "undomove"},
         {"u", "undomove"},
         // Unrecognised words in front are skipped.
@@ -223,6 +226,8 @@ TEST(MessageFormat, EveryCaseSurvivesARoundTrip) {
         M{M::Eval{}},
         M{M::Bench{std::nullopt}},
         M{M::Bench{9}},
+        M{M::EvalTable{}},
+        M{M::Compiler{}},
     };
     bool seen[std::variant_size_v<M::Variant>] = {};
     for (const M& message : messages) {
@@ -238,12 +243,14 @@ TEST(MessageFormat, EveryCaseSurvivesARoundTrip) {
 }
 
 TEST(MessageModel, CasesAreInDeclarationOrder) {
-    EXPECT_EQ(std::variant_size_v<M::Variant>, 23u);
+    EXPECT_EQ(std::variant_size_v<M::Variant>, 25u);
     EXPECT_EQ(parse_ok("uci").value.index(), 0u);
     EXPECT_EQ(parse_ok("go").value.index(), 6u);
     EXPECT_EQ(parse_ok("id name X").value.index(), 10u);
     EXPECT_EQ(parse_ok("option name X type button").value.index(), 15u);
     EXPECT_EQ(parse_ok("bench").value.index(), 22u);
+    EXPECT_EQ(parse_ok("evaltable").value.index(), 23u);
+    EXPECT_EQ(parse_ok("compiler").value.index(), 24u);
 }
 
 // Lines made of protocol words, numbers, moves and odd bytes: the parser

@@ -32,6 +32,13 @@ TEST(UciLoop, IdentifiesItselfEveryTime) {
             "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
             "option name UseNNUE type check default false",
             "option name EvalFile type string default <embedded>",
+            "option name UCI_LimitStrength type check default false",
+            "option name UCI_Elo type spin default 1500 min 1100 max 2100",
+            "option name Skill Level type spin default 20 min 0 max 20",
+            "option name UCI_ShowWDL type check default false",
+            "option name UCI_AnalyseMode type check default false",
+            "option name UCI_Opponent type string default <empty>",
+            "option name Debug Log File type string default <empty>",
         };
         ASSERT_EQ(lines.size(), options.size() + 3);
         EXPECT_TRUE(lines[0].starts_with("id name Quillmere (rev ")) << lines[0];

@@ -73,6 +73,21 @@ Rest score_item(std::string_view input, UCIInfo& info) {
     return rest;
 }
 
+// Three numbers: win, draw and loss.
+Rest wdl_item(std::string_view input, UCIInfo& info) {
+    Wdl wdl;
+    for (std::uint32_t* part : {&wdl.win, &wdl.draw, &wdl.loss}) {
+        const auto value = number_token<std::uint32_t>(input);
+        if (!value) {
+            return std::nullopt;
+        }
+        *part = value->value;
+        input = value->rest;
+    }
+    info.wdl = wdl;
+    return input;
+}
+
 Rest currmove_item(std::string_view input, UCIInfo& info) {
     const auto move = token_uci_move(input);
     if (!move) {
@@ -100,7 +115,7 @@ Rest string_item(std::string_view input, UCIInfo& info) {
 }
 
 // In the order the items are tried.
-constexpr std::array<UnorderedItem<UCIInfo>, 17> INFO_ITEMS{{
+constexpr std::array<UnorderedItem<UCIInfo>, 18> INFO_ITEMS{{
     {"depth", number_field<&UCIInfo::depth>},
     {"seldepth", number_field<&UCIInfo::seldepth>},
     {"time", time_item},
@@ -108,6 +123,7 @@ constexpr std::array<UnorderedItem<UCIInfo>, 17> INFO_ITEMS{{
     {"pv", moves_item<&UCIInfo::pv>},
     {"multipv", number_field<&UCIInfo::multipv>},
     {"score", score_item},
+    {"wdl", wdl_item},
     {"currmove", currmove_item},
     {"currmovenumber", number_field<&UCIInfo::currmovenumber>},
     {"hashfull", number_field<&UCIInfo::hashfull>},

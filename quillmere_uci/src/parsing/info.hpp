@@ -7,7 +7,7 @@
 
 namespace quillmere_uci::parsing {
 
-// After "info": the seventeen items in any order, each at most once. Never
+// After "info": the eighteen items in any order, each at most once. Never
 // fails; reading stops at the first word that starts no remaining item or
 // whose value does not parse.
 [[nodiscard]] ParseResult<UCIInfo> info_body(std::string_view input);

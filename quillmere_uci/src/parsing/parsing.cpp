@@ -241,7 +241,7 @@ using M = UCIMessage;
 // The three groups in the order they are tried: commands to the engine,
 // console commands, messages from an engine. "m" and "u" are input-only
 // short forms of "makemove" and "undomove".
-constexpr std::array<Command, 25> COMMANDS{{
+constexpr std::array<Command, 27> COMMANDS{{
     {"uci", no_body<M::Uci>},
     {"debug", with_body<M::Debug, debug_body>},
     {"isready", no_body<M::IsReady>},
@@ -262,6 +262,8 @@ constexpr std::array<Command, 25> COMMANDS{{
     {"getpv", no_body<M::GetPV>},
     {"eval", no_body<M::Eval>},
     {"bench", with_body<M::Bench, bench_body>},
+    {"evaltable", no_body<M::EvalTable>},
+    {"compiler", no_body<M::Compiler>},
 
     {"id", with_body<M::Id, id_body>},
     {"uciok", no_body<M::UciOk>},

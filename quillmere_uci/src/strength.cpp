@@ -1,0 +1,76 @@
+#include "strength.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace quillmere_uci {
+
+namespace {
+
+using quillmere_core::board::Color;
+using quillmere_core::board::PieceType;
+
+struct BudgetPoint {
+    std::int64_t elo;
+    double nodes;
+};
+
+// The node budget per rating, from games against Debian's stockfish at
+// UCI_LimitStrength at 10 s + 0.1 s (see the README's calibration table):
+// rising ratings, rising budgets. The last point lies beyond the full
+// strength of such a game, where the clock ends the search first.
+constexpr std::array<BudgetPoint, 6> BUDGETS{{
+    {1100, 1},
+    {1240, 100},
+    {1310, 670},
+    {1620, 4200},
+    {1870, 30000},
+    {2100, 1000000},
+}};
+
+}  // namespace
+
+std::optional<std::int64_t> Strength::rating() const {
+    if (limit) {
+        return elo;
+    }
+    if (skill < SKILL_MAX) {
+        return ELO_MIN + skill * (ELO_MAX - ELO_MIN) / SKILL_MAX;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t node_budget(std::int64_t elo) {
+    elo = std::clamp(elo, BUDGETS.front().elo, BUDGETS.back().elo);
+    std::size_t i = 1;
+    while (i + 1 < BUDGETS.size() && BUDGETS[i].elo < elo) {
+        ++i;
+    }
+    const BudgetPoint& low = BUDGETS[i - 1];
+    const BudgetPoint& high = BUDGETS[i];
+    const double t = static_cast<double>(elo - low.elo) / static_cast<double>(high.elo - low.elo);
+    return static_cast<std::uint64_t>(std::lround(std::exp(std::log(low.nodes) + t * std::log(high.nodes / low.nodes))));
+}
+
+bool converts_at_full_strength(const quillmere_core::board::Board& board) {
+    const Color us = board.to_move;
+    const Color them = quillmere_core::board::opposite(us);
+    const auto& placement = board.placement;
+    const bool bare_king = placement[them].count() == 1;
+    const bool heavy_piece = (placement.of(us, PieceType::Queen) | placement.of(us, PieceType::Rook)).count() > 0;
+    return bare_king && heavy_piece;
+}
+
+void limit_strength(quillmere_engine::SearchLimits& limits, const quillmere_core::board::Board& board,
+                    std::int64_t elo, std::mt19937_64& random) {
+    if (converts_at_full_strength(board)) {
+        return;
+    }
+    std::uniform_real_distribution<double> spread(std::log(0.7), std::log(1.4));
+    const double nodes = static_cast<double>(node_budget(elo)) * std::exp(spread(random));
+    limits.max_nodes = std::min(limits.max_nodes, std::max<std::uint64_t>(1, static_cast<std::uint64_t>(nodes)));
+    limits.think_share = LIMITED_THINK_SHARE;
+}
+
+}  // namespace quillmere_uci

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "board/board.hpp"
+#include "strength.hpp"
+#include "test_positions.hpp"
+
+namespace {
+
+using quillmere_core::board::Board;
+using quillmere_engine::SearchLimits;
+using quillmere_test::parse_fen_or_die;
+using namespace quillmere_uci;
+
+TEST(Strength, RatingComesFromUciEloOrTheSkillLevel) {
+    Strength strength;
+    EXPECT_EQ(strength.rating(), std::nullopt);  // the defaults: full strength
+    strength.elo = 1800;
+    EXPECT_EQ(strength.rating(), std::nullopt);  // UCI_Elo alone limits nothing
+    strength.skill = 0;
+    EXPECT_EQ(strength.rating(), Strength::ELO_MIN);
+    strength.skill = 10;
+    EXPECT_EQ(strength.rating(), (Strength::ELO_MIN + Strength::ELO_MAX) / 2);
+    strength.limit = true;  // UCI_LimitStrength wins over the Skill Level
+    EXPECT_EQ(strength.rating(), 1800);
+}
+
+TEST(Strength, BudgetRisesWithTheRating) {
+    EXPECT_EQ(node_budget(Strength::ELO_MIN), 1u);
+    std::uint64_t before = 0;
+    for (std::int64_t elo = Strength::ELO_MIN; elo <= Strength::ELO_MAX; elo += 10) {
+        const std::uint64_t nodes = node_budget(elo);
+        EXPECT_GE(nodes, before) << elo;
+        before = nodes;
+    }
+    EXPECT_GT(node_budget(Strength::ELO_MAX), 100 * node_budget(1500));
+}
+
+TEST(Strength, LimitsTheNodesButNotTheConversionOfABareKing) {
+    std::mt19937_64 random(7);
+    const struct {
+        const char* fen;
+        bool full_strength;
+    } cases[] = {
+        {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", true},      // rook against a bare king
+        {"8/8/8/4k3/8/8/8/3QK3 w - - 0 1", true},      // queen
+        {"8/8/8/4k3/8/8/8/R3K3 b - - 0 1", false},     // the bare king's own move
+        {"8/8/8/4k3/8/8/8/2BNK3 w - - 0 1", false},    // no rook or queen
+        {"8/8/8/4k3/4p3/8/8/R3K3 w - - 0 1", false},   // the king is not bare
+        {quillmere_test::START_FEN.data(), false},
+    };
+    for (const auto& c : cases) {
+        const Board board = parse_fen_or_die(c.fen);
+        EXPECT_EQ(converts_at_full_strength(board), c.full_strength) << c.fen;
+        SearchLimits limits;
+        limit_strength(limits, board, 1500, random);
+        if (c.full_strength) {
+            EXPECT_EQ(limits, SearchLimits()) << c.fen;
+        } else {
+            EXPECT_GE(limits.max_nodes, node_budget(1500) * 7 / 10 - 1) << c.fen;
+            EXPECT_LE(limits.max_nodes, node_budget(1500) * 14 / 10 + 1) << c.fen;
+            EXPECT_EQ(limits.think_share, LIMITED_THINK_SHARE) << c.fen;
+        }
+    }
+    // A node limit of the go's own is never raised.
+    SearchLimits limits;
+    limits.max_nodes = 10;
+    limit_strength(limits, Board::starting_position(), Strength::ELO_MAX, random);
+    EXPECT_EQ(limits.max_nodes, 10u);
+}
+
+}  // namespace
