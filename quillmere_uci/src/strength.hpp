@@ -34,6 +34,8 @@ struct Strength {
     // The rating to play at: UCI_Elo when limited, else that of a Skill
     // Level below 20; none for full strength.
     [[nodiscard]] std::optional<std::int64_t> rating() const;
+
+    friend bool operator==(const Strength&, const Strength&) = default;
 };
 
 // The nodes a search at the rating spends on a move, before the random
