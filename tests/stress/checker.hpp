@@ -439,6 +439,13 @@ private:
             expect(command, "option name SyzygyProbeLimit type spin default 7 min 0 max 7");
             expect(command, "option name UseNNUE type check default false");
             expect(command, "option name EvalFile type string default <embedded>");
+            expect(command, "option name UCI_LimitStrength type check default false");
+            expect(command, "option name UCI_Elo type spin default 1500 min 1100 max 2100");
+            expect(command, "option name Skill Level type spin default 20 min 0 max 20");
+            expect(command, "option name UCI_ShowWDL type check default false");
+            expect(command, "option name UCI_AnalyseMode type check default false");
+            expect(command, "option name UCI_Opponent type string default <empty>");
+            expect(command, "option name Debug Log File type string default <empty>");
             expect(command, "uciok");
         } else if (verb == "bench") {
             stop_every(step);
