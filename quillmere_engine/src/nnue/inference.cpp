@@ -191,7 +191,13 @@ std::uint32_t output_sum(Kernel kernel, const Network& network, const std::int16
             sum = half_sum_avx512<Activation::ClippedRelu>(us, weights, hidden, sum);
             sum = half_sum_avx512<Activation::ClippedRelu>(them, weights + hidden, hidden, sum);
         }
-        return static_cast<std::uint32_t>(_mm512_reduce_add_epi32(sum));
+        // Summed through memory: GCC 12's 512-bit reductions and extracts read
+        // an undefined register that it warns about at low optimisation.
+        alignas(64) std::uint32_t lanes[16];
+        _mm512_store_si512(lanes, sum);
+        std::uint32_t total = 0;
+        for (const std::uint32_t lane : lanes) total += lane;
+        return total;
     }
 #endif
 #if defined(__AVX2__)
