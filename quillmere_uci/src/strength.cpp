@@ -20,11 +20,12 @@ struct BudgetPoint {
 // UCI_LimitStrength at 10 s + 0.1 s (see the README's calibration table):
 // rising ratings, rising budgets. The last point lies beyond the full
 // strength of such a game, where the clock ends the search first.
-constexpr std::array<BudgetPoint, 6> BUDGETS{{
+constexpr std::array<BudgetPoint, 7> BUDGETS{{
     {1100, 1},
     {1240, 100},
     {1310, 670},
-    {1620, 4200},
+    {1500, 2100},
+    {1700, 4500},
     {1870, 30000},
     {2100, 1000000},
 }};
