@@ -17,7 +17,7 @@ struct BudgetPoint {
 };
 
 // The node budget per rating, from games against Debian's stockfish at
-// UCI_LimitStrength at 10 s + 0.1 s (see the README's calibration table):
+// UCI_LimitStrength at 10 s + 0.1 s (the calibration table of docs/protocol.md):
 // rising ratings, rising budgets. The last point lies beyond the full
 // strength of such a game, where the clock ends the search first.
 constexpr std::array<BudgetPoint, 7> BUDGETS{{
