@@ -302,9 +302,9 @@ TEST(NnueEvaluation, AMirroredColourSwappedPositionScoresTheSame) {
 TEST(NnueSearch, BenchNodeCountsAreTheNetworksFingerprint) {
     Engine engine;
     engine.set_use_network(true);
-    EXPECT_EQ(engine.bench(5).nodes, 59'261u);
+    EXPECT_EQ(engine.bench(5).nodes, 84'071u);
     if (!quillmere_test::SLOW_BUILD) {
-        EXPECT_EQ(engine.bench(std::nullopt).nodes, 648'253u);
+        EXPECT_EQ(engine.bench(std::nullopt).nodes, 1'182'791u);
     }
     engine.set_use_network(false);
     EXPECT_EQ(engine.bench(5).nodes, 125'489u);
