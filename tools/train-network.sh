@@ -10,15 +10,16 @@
 # them), train/ (each epoch's checkpoint and network file), net.qnet with
 # net.ckpt, and match/. POSITIONS more positions are generated (0: train on
 # the data already there); EPOCHS of training; GAMES of the match at the
-# time control (0: no match).
+# time control (0: no match). The defaults are the recipe of the built-in
+# network (docs/training.md).
 #
 # Options:
 #   --threads N     threads of the data generation and the training (default 8)
-#   --nodes N       soft node budget of each self-play move (default 5000)
+#   --nodes N       soft node budget of each self-play move (default 3500)
 #   --seed N        the seed of the data and of the training (default 1)
 #   --hidden H      hidden size (default 256)   --buckets B  output buckets (default 1)
 #   --lambda L      weight of the search score in the target (default 0.75)
-#   --lr R          learning rate (default 0.001)
+#   --lr R          learning rate (default 0.002)
 #   --network FILE  self-play with this network (UseNNUE) instead of the
 #                   hand-written evaluation
 #   --tc TC         the match's time control (default 10+0.1)
@@ -33,7 +34,7 @@ usage() {
   exit 2
 }
 
-threads=8 nodes=5000 seed=1 hidden=256 buckets=1 lambda=0.75 lr=0.001 network= tc=10+0.1 concurrency=4 build=
+threads=8 nodes=3500 seed=1 hidden=256 buckets=1 lambda=0.75 lr=0.002 network= tc=10+0.1 concurrency=4 build=
 while [ $# -gt 0 ]; do
   case $1 in
     --threads) threads=$2; shift 2 ;;
