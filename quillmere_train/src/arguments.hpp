@@ -24,7 +24,6 @@ public:
     [[nodiscard]] std::int64_t integer(const std::string& name, std::int64_t fallback);
     [[nodiscard]] double real(const std::string& name, double fallback);
     [[nodiscard]] bool flag(const std::string& name);
-    [[nodiscard]] bool has(const std::string& name) const { return values_.count(name) != 0; }
 
     // The words that are no option, in order.
     [[nodiscard]] const std::vector<std::string>& words() const { return words_; }

@@ -82,7 +82,6 @@ struct DatagenCounters {
     std::atomic<std::uint64_t> draws{0};
     std::atomic<std::uint64_t> black_wins{0};
     std::atomic<std::uint64_t> dropped_openings{0};
-    std::atomic<std::uint64_t> moves{0};
 };
 
 using Rng = quillmere_core::util::ChaChaRng<8>;
