@@ -30,36 +30,29 @@ std::string Arguments::text(const std::string& name, const std::string& fallback
     return it == values_.end() ? fallback : it->second;
 }
 
-std::uint64_t Arguments::count(const std::string& name, std::uint64_t fallback) {
+template <typename Number>
+Number Arguments::whole_number(const std::string& name, Number fallback, const char* what) {
     const std::string value = text(name);
     if (value.empty()) {
         return fallback;
     }
-    std::uint64_t n = 0;
+    Number n = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (ec != std::errc() || end != value.data() + value.size()) {
         if (error_.empty()) {
-            error_ = "--" + name + ": not a count: " + value;
+            error_ = "--" + name + ": not " + what + ": " + value;
         }
         return fallback;
     }
     return n;
 }
 
+std::uint64_t Arguments::count(const std::string& name, std::uint64_t fallback) {
+    return whole_number(name, fallback, "a count");
+}
+
 std::int64_t Arguments::integer(const std::string& name, std::int64_t fallback) {
-    const std::string value = text(name);
-    if (value.empty()) {
-        return fallback;
-    }
-    std::int64_t n = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (ec != std::errc() || end != value.data() + value.size()) {
-        if (error_.empty()) {
-            error_ = "--" + name + ": not an integer: " + value;
-        }
-        return fallback;
-    }
-    return n;
+    return whole_number(name, fallback, "an integer");
 }
 
 double Arguments::real(const std::string& name, double fallback) {

@@ -33,6 +33,11 @@ public:
     [[nodiscard]] std::string error() const;
 
 private:
+    // The value of --name in decimal digits, or the fallback when it is not
+    // given; one that does not read is an error naming `what` it should be.
+    template <typename Number>
+    [[nodiscard]] Number whole_number(const std::string& name, Number fallback, const char* what);
+
     std::map<std::string, std::string> values_;
     std::map<std::string, bool> asked_;
     std::vector<std::string> words_;
