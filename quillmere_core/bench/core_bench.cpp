@@ -11,6 +11,7 @@
 
 #include "board/board.hpp"
 #include "board/board_repr.hpp"
+#include "move_gen/legal_move_count.hpp"
 #include "move_gen/lookups.hpp"
 
 namespace {
@@ -205,5 +206,48 @@ void BM_ListLegalMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_ProbeLegalMoves);
 BENCHMARK(BM_ListLegalMoves);
+
+// The number of legal moves at each node, perft's question at its last ply:
+// the counting routine, the generator run without writing its moves, and
+// the length of the full list. The three report the same total.
+template <typename Count>
+void run_counts(benchmark::State& state, Count count) {
+    const std::vector<Board> nodes = perft_tree_nodes();
+    std::int64_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (const Board& board : nodes) {
+            const std::uint32_t moves = count(board);
+            benchmark::DoNotOptimize(moves);
+            total += moves;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * nodes.size()));
+    state.counters["moves"] = static_cast<double>(total);
+}
+void BM_CountLegalMoves(benchmark::State& state) {
+    run_counts(state, [](const Board& board) {
+        return quillmere_core::move_gen::count_legal_moves(board.placement, board.to_move, board.en_passant,
+                                                           board.castling);
+    });
+}
+void BM_GeneratorCountMode(benchmark::State& state) {
+    run_counts(state, [](const Board& board) {
+        quillmere_core::move_gen::MoveCounter counter(board.placement, board.to_move, board.en_passant,
+                                                      board.castling, quillmere_core::move_gen::MoveGenFlags::ALL);
+        counter.legal_moves();
+        return counter.count();
+    });
+}
+void BM_ListLength(benchmark::State& state) {
+    run_counts(state, [](const Board& board) {
+        quillmere_core::move_gen::MoveList moves;
+        board.legal_moves_ex(quillmere_core::move_gen::MoveGenFlags::ALL, moves);
+        return static_cast<std::uint32_t>(moves.size());
+    });
+}
+BENCHMARK(BM_CountLegalMoves);
+BENCHMARK(BM_GeneratorCountMode);
+BENCHMARK(BM_ListLength);
 
 }  // namespace

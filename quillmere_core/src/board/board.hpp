@@ -17,6 +17,7 @@
 #include "board/piece.hpp"
 #include "board/square.hpp"
 #include "board/zobrist.hpp"
+#include "move_gen/legal_move_count.hpp"
 #include "move_gen/legal_move_probe.hpp"
 #include "move_gen/move_generator.hpp"
 #include "move_gen/move_legality.hpp"
@@ -112,12 +113,10 @@ public:
         return move_gen::MoveGenerator(placement, to_move, en_passant, castling, flags, list, castling_paths_)
             .legal_moves();
     }
-    // The number of legal moves, found by the same generator without
-    // writing the moves anywhere.
+    // The number of legal moves the generator would list, counted without
+    // listing them.
     [[nodiscard]] std::uint32_t legal_move_count() const {
-        move_gen::MoveCounter counter(placement, to_move, en_passant, castling, MoveGenFlags::ALL, castling_paths_);
-        counter.legal_moves();
-        return counter.count();
+        return move_gen::count_legal_moves(placement, to_move, en_passant, castling, castling_paths_);
     }
 
     // Whether the side to move is in check and has any legal move, as the
