@@ -26,8 +26,11 @@ MagicTableEntryIdx MagicTableEntryIdx::initialize_table_buffer(std::uint64_t mag
     const std::size_t count = std::size_t{1} << bits;
     const std::size_t start = buffer.size();
     buffer.resize(start + count);
+    // Every subset of the mask once, the empty one first: subtracting the
+    // mask carries through the bits outside it (Carry-Rippler), so the
+    // start-up does not spend a walk over the mask on each of them.
+    Bitboard blockers;
     for (std::uint64_t n = 0; n < count; ++n) {
-        const Bitboard blockers = bitboard_utils::nth_blocker_arrangement_for_mask(n, mask);
         const std::uint64_t index = (blockers.bits * magic) >> (64 - bits);
         if (index >= count) {
             util::fatal("magic table index out of range while building");
@@ -35,6 +38,7 @@ MagicTableEntryIdx MagicTableEntryIdx::initialize_table_buffer(std::uint64_t mag
         buffer[start + index] =
             is_rook ? bitboard_utils::rook_attacks(blockers, square, rays)
                     : bitboard_utils::bishop_attacks(blockers, square, rays);
+        blockers = Bitboard((blockers.bits - mask.bits) & mask.bits);
     }
     return MagicTableEntryIdx{start, start + count, mask, magic, 64 - bits};
 }
