@@ -1,30 +1,76 @@
 #include "perft.hpp"
 
-#include "util/fatal.hpp"
+#include <optional>
+
+#include "board/board_repr.hpp"
+#include "board/castling.hpp"
+#include "move_gen/legal_move_count.hpp"
+#include "move_gen/move_generator.hpp"
+#include "move_gen/move_list.hpp"
 
 namespace quillmere_core::perft {
 
-std::uint64_t perft(board::Board& board, std::uint64_t depth) {
+namespace {
+
+using board::Castling;
+using board::Color;
+using board::Move;
+using board::Square;
+
+// What move generation reads of a position, and nothing else: no hash of
+// the whole position, no clocks, no history. Each child is a copy with one
+// move applied, so nothing is taken back.
+struct Node {
+    board::BoardRepr placement;
+    std::optional<Square> en_passant;
+    Castling castling;
+    Color to_move;
+};
+
+class Walk {
+public:
+    explicit Walk(const board::Board& rules) : rules_(rules), paths_(rules.castling_paths()) {}
+
+    std::uint64_t leaves(const Node& node, std::uint64_t depth) const {
+        // The leaves of the last ply are counted without making them, and
+        // without even writing them down.
+        if (depth == 1) {
+            return move_gen::count_legal_moves(node.placement, node.to_move, node.en_passant, node.castling, paths_);
+        }
+        move_gen::MoveList moves;
+        move_gen::MoveGenerator(node.placement, node.to_move, node.en_passant, node.castling,
+                                move_gen::MoveGenFlags::ALL, moves, paths_)
+            .legal_moves();
+        std::uint64_t total = 0;
+        for (const Move move : moves) {
+            Node child = node;
+            child.placement.move_unchecked(move);
+            child.castling -= rules_.castling_lost_by(move);
+            child.to_move = board::opposite(node.to_move);
+            child.en_passant.reset();
+            if (move.is_double_pawn_push()) {
+                child.en_passant = board::square_at((move.from_index() + move.to_index()) / 2);
+            }
+            total += leaves(child, depth - 1);
+        }
+        return total;
+    }
+
+private:
+    // The castling rights' bookkeeping and paths of the game the walk
+    // started in.
+    const board::Board& rules_;
+    const move_gen::CastlingPaths& paths_;
+};
+
+}  // namespace
+
+std::uint64_t perft(const board::Board& board, std::uint64_t depth) {
     if (depth == 0) {
         return 1;
     }
-    // The leaves of the last ply are counted without making them, and
-    // without even writing them down: the generator's counting mode produces
-    // exactly the moves it would list.
-    if (depth == 1) {
-        return board.legal_move_count();
-    }
-    move_gen::MoveList moves;
-    board.legal_moves_ex(move_gen::MoveGenFlags::ALL, moves);
-    std::uint64_t leaves = 0;
-    for (const board::Move move : moves) {
-        board.push_move_unchecked(move);
-        leaves += perft(board, depth - 1);
-        if (!board.pop_move()) [[unlikely]] {
-            util::fatal("perft found no move to take back");
-        }
-    }
-    return leaves;
+    const Node root{board.placement, board.en_passant, board.castling, board.to_move};
+    return Walk(board).leaves(root, depth);
 }
 
 }  // namespace quillmere_core::perft

@@ -174,7 +174,7 @@ void Board::make(OptionalMove optional_move) {
         const unsigned from = index_of(move.from());
         const unsigned to = index_of(move.to());
         const unsigned captured = code_of(move.captured());
-        castling -= Castling(rights_lost_[code_of(piece) * 64 + from] | rights_lost_[captured * 64 + to]);
+        castling -= castling_lost_by(move);
 
         if (move.is_double_pawn_push()) {
             en_passant = square_at((from + to) / 2);

@@ -98,6 +98,14 @@ public:
 
     // Where the castling king and rooks of this game started.
     [[nodiscard]] const CastlingFiles& castling_files() const { return castling_files_; }
+    // The squares castling needs, as the move generator takes them.
+    [[nodiscard]] const move_gen::CastlingPaths& castling_paths() const { return castling_paths_; }
+    // The castling rights a move gives up: all of its side's when the king
+    // moves, one when a castling rook leaves its square or is taken there.
+    [[nodiscard]] Castling castling_lost_by(Move move) const {
+        return Castling(rights_lost_[move.piece_code() * 64 + move.from_index()] |
+                        rights_lost_[move.captured_code() * 64 + move.to_index()]);
+    }
     // The board as standard chess reads it: drops the castling rights it
     // cannot have (its king off the e-file, or its rook off the corner),
     // here and in the history, hashes included, and takes the standard
