@@ -18,8 +18,8 @@ using board::Move;
 using board::Square;
 
 // What move generation reads of a position, and nothing else: no hash of
-// the whole position, no clocks, no history. Each child is a copy with one
-// move applied, so nothing is taken back.
+// the whole position, no clocks, no history. A move is applied to the
+// placement by exclusive-or and taken back by applying it again.
 struct Node {
     board::BoardRepr placement;
     std::optional<Square> en_passant;
@@ -31,7 +31,7 @@ class Walk {
 public:
     explicit Walk(const board::Board& rules) : rules_(rules), paths_(rules.castling_paths()) {}
 
-    std::uint64_t leaves(const Node& node, std::uint64_t depth) const {
+    std::uint64_t leaves(Node& node, std::uint64_t depth) const {
         // The leaves of the last ply are counted without making them, and
         // without even writing them down.
         if (depth == 1) {
@@ -41,18 +41,23 @@ public:
         move_gen::MoveGenerator(node.placement, node.to_move, node.en_passant, node.castling,
                                 move_gen::MoveGenFlags::ALL, moves, paths_)
             .legal_moves();
+        const std::optional<Square> en_passant = node.en_passant;
+        const Castling castling = node.castling;
+        node.to_move = board::opposite(node.to_move);
         std::uint64_t total = 0;
         for (const Move move : moves) {
-            Node child = node;
-            child.placement.move_unchecked(move);
-            child.castling -= rules_.castling_lost_by(move);
-            child.to_move = board::opposite(node.to_move);
-            child.en_passant.reset();
+            node.placement.move_unchecked(move);
+            node.castling = castling - rules_.castling_lost_by(move);
+            node.en_passant.reset();
             if (move.is_double_pawn_push()) {
-                child.en_passant = board::square_at((move.from_index() + move.to_index()) / 2);
+                node.en_passant = board::square_at((move.from_index() + move.to_index()) / 2);
             }
-            total += leaves(child, depth - 1);
+            total += leaves(node, depth - 1);
+            node.placement.move_unchecked(move);
         }
+        node.to_move = board::opposite(node.to_move);
+        node.castling = castling;
+        node.en_passant = en_passant;
         return total;
     }
 
@@ -69,7 +74,7 @@ std::uint64_t perft(const board::Board& board, std::uint64_t depth) {
     if (depth == 0) {
         return 1;
     }
-    const Node root{board.placement, board.en_passant, board.castling, board.to_move};
+    Node root{board.placement, board.en_passant, board.castling, board.to_move};
     return Walk(board).leaves(root, depth);
 }
 
