@@ -1,6 +1,10 @@
 #include "move_gen/legal_move_count.hpp"
 
+#include <array>
+#include <cstddef>
+
 #include "move_gen/attacks.hpp"
+#include "move_gen/bitboard_utils.hpp"
 #include "move_gen/lookups.hpp"
 #include "util/fatal.hpp"
 
@@ -11,6 +15,29 @@ namespace {
 using board::Castling;
 using board::Color;
 using board::PieceType;
+
+// The squares a rook or a bishop on each square would attack on an empty
+// board: where a slider must stand to check or pin a king there.
+struct Lines {
+    std::array<Bitboard, 64> straight;
+    std::array<Bitboard, 64> diagonal;
+};
+
+constexpr Lines make_lines() {
+    const RayTable rays = gen_ray_attacks();
+    Lines lines{};
+    for (unsigned s = 0; s < 64; ++s) {
+        for (const Direction d : ROOK_DIRECTIONS) {
+            lines.straight[s] |= rays[s][static_cast<std::size_t>(d)];
+        }
+        for (const Direction d : BISHOP_DIRECTIONS) {
+            lines.diagonal[s] |= rays[s][static_cast<std::size_t>(d)];
+        }
+    }
+    return lines;
+}
+
+constexpr Lines LINES = make_lines();
 
 template <Color Us>
 constexpr Bitboard forward(Bitboard b) {
@@ -54,10 +81,18 @@ public:
             util::fatal("No kings encountered during move generation");
         }
         const Square king = king_board.first();
-        const Bitboard checkers = (placement_.of(THEM, PieceType::Pawn) & pawn_attacks(Us, king_board)) |
-                                  (placement_.of(THEM, PieceType::Knight) & knight_attacks(king)) |
-                                  (their_diagonal_ & bishop_attacks(king, occupied_)) |
-                                  (their_straight_ & rook_attacks(king, occupied_));
+        // Only sliders on the king's lines can check or pin it; most
+        // positions have none there and skip both lookups.
+        const Bitboard straight_snipers = LINES.straight[board::index_of(king)] & their_straight_;
+        const Bitboard diagonal_snipers = LINES.diagonal[board::index_of(king)] & their_diagonal_;
+        Bitboard checkers = (placement_.of(THEM, PieceType::Pawn) & pawn_attacks(Us, king_board)) |
+                            (placement_.of(THEM, PieceType::Knight) & knight_attacks(king));
+        if (straight_snipers.any()) {
+            checkers |= straight_snipers & rook_attacks(king, occupied_);
+        }
+        if (diagonal_snipers.any()) {
+            checkers |= diagonal_snipers & bishop_attacks(king, occupied_);
+        }
 
         // The king's steps: the king lifted off the board, so that a slider
         // it steps away from along the line still attacks the square behind.
@@ -82,9 +117,7 @@ public:
         // Pinned pieces move along their pin line only, and not at all in
         // check (the line never meets the checker's).
         Bitboard pinned;
-        const Bitboard straight_lines = rook_attacks(king, Bitboard());
-        const Bitboard diagonal_lines = bishop_attacks(king, Bitboard());
-        for (const Square pinner : (straight_lines & their_straight_) | (diagonal_lines & their_diagonal_)) {
+        for (const Square pinner : straight_snipers | diagonal_snipers) {
             const Bitboard blockers = between(king, pinner) & occupied_;
             if (blockers.is_empty() || blockers.more_than_one() || (blockers & own_).is_empty()) {
                 continue;
@@ -95,7 +128,7 @@ public:
             }
             const Bitboard line = between(king, pinner) | Bitboard(pinner);
             const Square x = blockers.first();
-            const bool straight = straight_lines.contains(pinner);
+            const bool straight = straight_snipers.contains(pinner);
             if (placement_.of(Us, PieceType::Pawn).contains(x)) {
                 moves += pawn_move_count<Us>(blockers, line, ~occupied_, enemy_);
             } else if (placement_.of(Us, PieceType::Queen).contains(x) ||
