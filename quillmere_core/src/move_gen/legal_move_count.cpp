@@ -100,8 +100,6 @@ public:
         std::uint32_t moves = 0;
         const Bitboard steps = king_attacks(king) - own_;
         const Castling rights = castling_ & (Us == Color::White ? Castling::WHITE : Castling::BLACK);
-        // What the enemy's pawns, knights and king attack, in bulk, for the
-        // squares the king may step onto; sliders are asked square by square.
         for (const Square to : steps) {
             moves += !attacked(to, without_king);
         }
@@ -161,18 +159,6 @@ public:
 
 private:
     static constexpr Color THEM = board::opposite(Us);
-
-    // The squares the enemy's pawns, knights and king attack.
-    [[nodiscard]] Bitboard leaper_attacks() const {
-        Bitboard attacked = pawn_attacks(THEM, placement_.of(THEM, PieceType::Pawn));
-        for (const Square knight : placement_.of(THEM, PieceType::Knight)) {
-            attacked |= knight_attacks(knight);
-        }
-        for (const Square king : placement_.of(THEM, PieceType::King)) {
-            attacked |= king_attacks(king);
-        }
-        return attacked;
-    }
 
     // Whether a piece of theirs attacks the square, sliders seen through
     // `occupancy`.
