@@ -70,7 +70,7 @@ private:
 
 }  // namespace
 
-std::uint64_t perft(const board::Board& board, std::uint64_t depth) {
+std::uint64_t perft(board::Board& board, std::uint64_t depth) {
     if (depth == 0) {
         return 1;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,24 @@ struct PerftCase {
 
 void PrintTo(const PerftCase& c, std::ostream* out) { *out << c.name << " \"" << c.fen << '"'; }
 
+// The same count walked on the board itself: each move made with
+// push_move_unchecked and taken back with pop_move, the last ply the
+// length of the full list. perft walks apart from the board, so this keeps
+// the board's own make and take-back under the known counts.
+std::uint64_t board_walk(Board& board, std::size_t depth) {
+    const auto moves = board.legal_moves();
+    if (depth == 1) {
+        return moves.size();
+    }
+    std::uint64_t leaves = 0;
+    for (const auto move : moves) {
+        board.push_move_unchecked(move);
+        leaves += board_walk(board, depth - 1);
+        EXPECT_TRUE(board.pop_move());
+    }
+    return leaves;
+}
+
 }  // namespace
 
 class PerftCounts : public testing::TestWithParam<PerftCase> {};
@@ -40,6 +59,10 @@ TEST_P(PerftCounts, MatchKnownCountsAndRestoreTheBoard) {
     for (std::size_t depth = 1; depth <= max_depth; ++depth) {
         EXPECT_EQ(perft(board, depth), c.counts[depth - 1]) << "depth " << depth;
         ASSERT_EQ(board, before) << "depth " << depth;
+    }
+    for (std::size_t depth = 1; depth <= std::min<std::size_t>(max_depth, SLOW_BUILD ? 3 : 4); ++depth) {
+        EXPECT_EQ(board_walk(board, depth), c.counts[depth - 1]) << "board walk, depth " << depth;
+        ASSERT_EQ(board, before) << "board walk, depth " << depth;
     }
 }
 
