@@ -100,8 +100,14 @@ public:
         std::uint32_t moves = 0;
         const Bitboard steps = king_attacks(king) - own_;
         const Castling rights = castling_ & (Us == Color::White ? Castling::WHITE : Castling::BLACK);
-        for (const Square to : steps) {
-            moves += !attacked(to, without_king);
+        if (steps.count() >= MAPPED_STEPS) {
+            danger_ = attacked_squares(placement_, Us, without_king);
+            danger_mapped_ = true;
+            moves += (steps - danger_).count();
+        } else {
+            for (const Square to : steps) {
+                moves += !attacked(to, without_king);
+            }
         }
         if (checkers.more_than_one()) {
             return moves;
@@ -159,6 +165,11 @@ public:
 
 private:
     static constexpr Color THEM = board::opposite(Us);
+
+    // From this many king steps on, one map of every square the enemy
+    // attacks (sliders seen through the lifted king) is cheaper than asking
+    // each square; castling then reads the map too.
+    static constexpr std::uint32_t MAPPED_STEPS = 2;
 
     // Whether a piece of theirs attacks the square, sliders seen through
     // `occupancy`.
@@ -220,9 +231,15 @@ private:
             if (!rights.intersects(right) || !our_rooks.contains(path.rook) || (path.crossed & occupied_).any()) {
                 return false;
             }
-            for (const Square s : path.king_path) {
-                if (attacked(s, without_king)) {
+            if (danger_mapped_) {
+                if ((path.king_path & danger_).any()) {
                     return false;
+                }
+            } else {
+                for (const Square s : path.king_path) {
+                    if (attacked(s, without_king)) {
+                        return false;
+                    }
                 }
             }
             if (!path.rook_in_corner) {
@@ -249,6 +266,8 @@ private:
     const std::optional<Square> en_passant_;
     const Castling castling_;
     const CastlingPaths& paths_;
+    Bitboard danger_;
+    bool danger_mapped_ = false;
 };
 
 }  // namespace
