@@ -192,6 +192,13 @@ private:
     [[nodiscard]] std::uint32_t en_passant_count(Square king, Bitboard checkers, Bitboard targets) const {
         const Square target = *en_passant_;
         const Bitboard e(target);
+        // Most en passant squares have no pawn of ours beside them to take.
+        const Bitboard takers =
+            placement_.of(Us, PieceType::Pawn) & (Us == Color::White ? e.step_south_west() | e.step_south_east()
+                                                                     : e.step_north_west() | e.step_north_east());
+        if (takers.is_empty()) {
+            return 0;
+        }
         const Bitboard double_stepper = forward<THEM>(e);
         const Bitboard passed_from = forward<Us>(e);
         constexpr Bitboard en_passant_rank = Bitboard::rank(Us == Color::White ? 5 : 2);
@@ -205,9 +212,6 @@ private:
             return 0;
         }
         std::uint32_t moves = 0;
-        const Bitboard takers =
-            placement_.of(Us, PieceType::Pawn) & (Us == Color::White ? e.step_south_west() | e.step_south_east()
-                                                                     : e.step_north_west() | e.step_north_east());
         for (const Square from : takers) {
             const Bitboard after = (occupied_ - Bitboard(from) - double_stepper) | e;
             moves += (rook_attacks(king, after) & their_straight_).is_empty() &&
