@@ -92,7 +92,9 @@ TEST(LegalMoveCount, EqualsTheGeneratorsListOnThePerftTrees) {
         {"rk5r/8/8/8/8/8/8/1K2R2R w Eah - 0 1", true},
         {"4k3/8/8/8/8/8/8/bRK4R w BH - 0 1", true},
     };
-    const unsigned depth = SLOW_BUILD ? 2 : 3;
+    // Three plies in every build: fewer would not meet the special cases
+    // often enough, and the walk is short even under the sanitizers.
+    const unsigned depth = 3;
     Seen seen;
     for (const CountCase& c : cases) {
         Board board = parse_fen_or_die(c.fen, c.chess960);
@@ -115,7 +117,7 @@ TEST(LegalMoveCount, EqualsTheGeneratorsListOnThePerftTrees) {
 // positions do not.
 TEST(LegalMoveCount, EqualsTheGeneratorsListInRandomGames) {
     std::size_t compared = 0;
-    for (const Board& board : quillmere_test::random_playout_boards(7, SLOW_BUILD ? 20 : 200, 200)) {
+    for (const Board& board : quillmere_test::random_playout_boards(7, SLOW_BUILD ? 50 : 200, 200)) {
         ASSERT_EQ(board.legal_move_count(), board.legal_moves().size()) << board.fen();
         ++compared;
     }
