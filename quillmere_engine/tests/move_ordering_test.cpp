@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "board/board.hpp"
 #include "eval_test_helpers.hpp"
 #include "history_table.hpp"
+#include "move_ordering/best_index.hpp"
 #include "move_ordering/killer_table.hpp"
 #include "move_ordering/move_picker.hpp"
 #include "move_ordering/see.hpp"
@@ -355,6 +357,37 @@ TEST_F(MovePickerTest, ListingLaterKeepsTheOrder) {
                 actual.push_back(later.next_move(position, 2, killers, history));
             }
             ASSERT_EQ(actual, expected) << (tt ? uci_text(std::vector{tt.move()}) : "no table move");
+        }
+    }
+}
+
+// The picker's choice: the first of the highest scores, at every length of
+// a list (across and within the blocks a vector step takes) and wherever
+// the ties fall, including scores at the ends of the range.
+TEST(FirstBest, IsTheFirstOfTheHighestScores) {
+    std::vector<std::int32_t> scores(256);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    constexpr std::int32_t LOWEST = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t HIGHEST = std::numeric_limits<std::int32_t>::max();
+    for (std::uint32_t size = 1; size <= 256; ++size) {
+        for (int round = 0; round < 40; ++round) {
+            // Few distinct values, so that ties are common.
+            const std::int32_t values[] = {LOWEST, -2'000'000, -5, 0, 7, 4'000'000, 8'000'049, HIGHEST};
+            const std::uint32_t distinct = 1 + round % 8;
+            for (std::uint32_t i = 0; i < size; ++i) {
+                scores[i] = values[next() % distinct];
+            }
+            const std::uint32_t expected = first_best_scalar(scores.data(), size);
+            ASSERT_EQ(first_best(scores.data(), size), expected) << "size " << size << " round " << round;
+            for (std::uint32_t i = 0; i < size; ++i) {
+                ASSERT_TRUE(scores[i] < scores[expected] || (scores[i] == scores[expected] && i >= expected));
+            }
         }
     }
 }

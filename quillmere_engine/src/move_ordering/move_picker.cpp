@@ -1,5 +1,7 @@
 #include "move_ordering/move_picker.hpp"
 
+#include "move_ordering/best_index.hpp"
+
 namespace quillmere_engine::move_ordering {
 
 using quillmere_core::board::code_of;
@@ -76,12 +78,7 @@ OptionalMove MovePicker::next_move(const Board& board, std::uint32_t ply, const 
         }
     }
     // Selection instead of sorting: a cut-off often comes after a few moves.
-    std::uint32_t best = 0;
-    for (std::uint32_t i = 1; i < moves_.size(); ++i) {
-        if (scores_[i] > scores_[best]) {
-            best = i;
-        }
-    }
+    const std::uint32_t best = first_best(scores_.data(), moves_.size());
     const Move move = moves_[best];
     remove(best);
     return move;
