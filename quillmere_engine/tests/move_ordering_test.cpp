@@ -91,6 +91,15 @@ constexpr SeeCase SEE_CASES[] = {
     // + 1200 - 650 = 0 meets the threshold, so White's second capture
     // already settles it (a tie counts for the side that began).
     {"7k/5b2/4q3/3p4/8/8/3R4/K2R4 w - - 0 1", "d2d5", 0, true},
+    // A pawn that recaptures ends it when that leaves more than a pawn's
+    // loss: NxP, PxN is -300, which fails 0 and -250 and meets -300 ...
+    {"4k3/8/4p3/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", 0, false},
+    {"4k3/8/4p3/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", -250, false},
+    {"4k3/8/4p3/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", -300, true},
+    // ... but within a pawn of the threshold the exchange goes on: with a
+    // rook behind the knight, NxP, PxN, RxP ends at -200, which meets -250.
+    {"4k3/8/4p3/3p4/8/4N3/8/3RK3 w - - 0 1", "e3d5", -250, true},
+    {"4k3/8/4p3/3p4/8/4N3/8/3RK3 w - - 0 1", "e3d5", -199, false},
     // The king recaptures when nothing can take it back: 100 - 650.
     {"8/8/4k3/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", 0, false},
     // With a bishop behind the pawn the king may not recapture: +100.
