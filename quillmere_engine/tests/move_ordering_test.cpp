@@ -370,6 +370,46 @@ TEST_F(MovePickerTest, ListingLaterKeepsTheOrder) {
     }
 }
 
+// What upcoming() names is what the next call hands out, and asking for it
+// at any point changes nothing of the sequence; before the list is scored
+// (the table's move handed out alone) it names nothing.
+TEST_F(MovePickerTest, UpcomingIsTheNextMove) {
+    std::vector<Board> boards = quillmere_test::random_playout_boards(9, 2, 40);
+    for (const auto fen : quillmere_test::BENCH_FENS) {
+        boards.push_back(board_of(fen));
+    }
+    boards.push_back(board);
+    for (const Board& position : boards) {
+        SCOPED_TRACE(position.fen());
+        const MoveList legal = position.legal_moves();
+        for (const OptionalMove tt : {OptionalMove(), legal.empty() ? OptionalMove() : OptionalMove(legal[0])}) {
+            MoveList plain_list;
+            MovePicker plain(plain_list, tt, MovePicker::ListLater{});
+            std::vector<OptionalMove> expected;
+            do {
+                expected.push_back(plain.next_move(position, 2, killers, history));
+            } while (expected.back());
+            MoveList asked_list;
+            MovePicker asked(asked_list, tt, MovePicker::ListLater{});
+            std::vector<OptionalMove> actual;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                const OptionalMove named = asked.upcoming();
+                if (i % 3 == 1) {
+                    EXPECT_EQ(asked.upcoming(), named);  // asked twice
+                }
+                actual.push_back(asked.next_move(position, 2, killers, history));
+                if (named) {
+                    EXPECT_EQ(actual.back(), named) << "at move " << i;
+                } else {
+                    // Only before the list is scored, or after the last move.
+                    EXPECT_TRUE(i == 0 || (tt && i == 1) || !actual.back()) << "at move " << i;
+                }
+            }
+            EXPECT_EQ(actual, expected);
+        }
+    }
+}
+
 // The picker's choice: the first of the highest scores, at every length of
 // a list (across and within the blocks a vector step takes) and wherever
 // the ties fall, including scores at the ends of the range.

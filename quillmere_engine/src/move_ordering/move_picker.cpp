@@ -31,6 +31,16 @@ void MovePicker::remove(std::uint32_t i) {
     moves_.set_size(last);
 }
 
+OptionalMove MovePicker::upcoming() {
+    if (!scored_ || moves_.empty()) {
+        return OptionalMove();
+    }
+    if (!upcoming_) {
+        upcoming_ = first_best(scores_.data(), moves_.size());
+    }
+    return moves_[*upcoming_];
+}
+
 OptionalMove MovePicker::next_move(const Board& board, std::uint32_t ply, const KillerTable& killers,
                                    const HistoryTable& history) {
     // A picker that lists later hands out the table's move, when it is
@@ -78,7 +88,8 @@ OptionalMove MovePicker::next_move(const Board& board, std::uint32_t ply, const 
         }
     }
     // Selection instead of sorting: a cut-off often comes after a few moves.
-    const std::uint32_t best = first_best(scores_.data(), moves_.size());
+    const std::uint32_t best = upcoming_ ? *upcoming_ : first_best(scores_.data(), moves_.size());
+    upcoming_.reset();
     const Move move = moves_[best];
     remove(best);
     return move;

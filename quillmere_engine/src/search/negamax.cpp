@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "move_ordering/move_picker.hpp"
+#include "search/child_hash.hpp"
 #include "search/search.hpp"
 #include "tablebase.hpp"
 #include "util/fixed_list.hpp"
@@ -240,6 +241,13 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
             }
         }
         const std::uint64_t nodes_before = worker.nodes;
+        // The move after this one is known already: its child's slot can be
+        // on its way while this move is searched.
+        if (node_depth >= 2) {
+            if (const OptionalMove after = picker.upcoming()) {
+                tt.prefetch(child_hash(board, after.move()));
+            }
+        }
         make_move(move);
         if (node_depth >= 2) {
             tt.prefetch(board.zobrist_hash);  // the child probes it once its moves are generated
