@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "board/board.hpp"
 #include "eval_test_helpers.hpp"
 #include "history_table.hpp"
+#include "move_ordering/best_index.hpp"
 #include "move_ordering/killer_table.hpp"
 #include "move_ordering/move_picker.hpp"
 #include "move_ordering/see.hpp"
@@ -89,6 +91,15 @@ constexpr SeeCase SEE_CASES[] = {
     // + 1200 - 650 = 0 meets the threshold, so White's second capture
     // already settles it (a tie counts for the side that began).
     {"7k/5b2/4q3/3p4/8/8/3R4/K2R4 w - - 0 1", "d2d5", 0, true},
+    // A pawn that recaptures ends it when that leaves more than a pawn's
+    // loss: NxP, PxN is -300, which fails 0 and -250 and meets -300 ...
+    {"4k3/8/4p3/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", 0, false},
+    {"4k3/8/4p3/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", -250, false},
+    {"4k3/8/4p3/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", -300, true},
+    // ... but within a pawn of the threshold the exchange goes on: with a
+    // rook behind the knight, NxP, PxN, RxP ends at -200, which meets -250.
+    {"4k3/8/4p3/3p4/8/4N3/8/3RK3 w - - 0 1", "e3d5", -250, true},
+    {"4k3/8/4p3/3p4/8/4N3/8/3RK3 w - - 0 1", "e3d5", -199, false},
     // The king recaptures when nothing can take it back: 100 - 650.
     {"8/8/4k3/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", 0, false},
     // With a bishop behind the pawn the king may not recapture: +100.
@@ -355,6 +366,77 @@ TEST_F(MovePickerTest, ListingLaterKeepsTheOrder) {
                 actual.push_back(later.next_move(position, 2, killers, history));
             }
             ASSERT_EQ(actual, expected) << (tt ? uci_text(std::vector{tt.move()}) : "no table move");
+        }
+    }
+}
+
+// What upcoming() names is what the next call hands out, and asking for it
+// at any point changes nothing of the sequence; before the list is scored
+// (the table's move handed out alone) it names nothing.
+TEST_F(MovePickerTest, UpcomingIsTheNextMove) {
+    std::vector<Board> boards = quillmere_test::random_playout_boards(9, 2, 40);
+    for (const auto fen : quillmere_test::BENCH_FENS) {
+        boards.push_back(board_of(fen));
+    }
+    boards.push_back(board);
+    for (const Board& position : boards) {
+        SCOPED_TRACE(position.fen());
+        const MoveList legal = position.legal_moves();
+        for (const OptionalMove tt : {OptionalMove(), legal.empty() ? OptionalMove() : OptionalMove(legal[0])}) {
+            MoveList plain_list;
+            MovePicker plain(plain_list, tt, MovePicker::ListLater{});
+            std::vector<OptionalMove> expected;
+            do {
+                expected.push_back(plain.next_move(position, 2, killers, history));
+            } while (expected.back());
+            MoveList asked_list;
+            MovePicker asked(asked_list, tt, MovePicker::ListLater{});
+            std::vector<OptionalMove> actual;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                const OptionalMove named = asked.upcoming();
+                if (i % 3 == 1) {
+                    EXPECT_EQ(asked.upcoming(), named);  // asked twice
+                }
+                actual.push_back(asked.next_move(position, 2, killers, history));
+                if (named) {
+                    EXPECT_EQ(actual.back(), named) << "at move " << i;
+                } else {
+                    // Only before the list is scored, or after the last move.
+                    EXPECT_TRUE(i == 0 || (tt && i == 1) || !actual.back()) << "at move " << i;
+                }
+            }
+            EXPECT_EQ(actual, expected);
+        }
+    }
+}
+
+// The picker's choice: the first of the highest scores, at every length of
+// a list (across and within the blocks a vector step takes) and wherever
+// the ties fall, including scores at the ends of the range.
+TEST(FirstBest, IsTheFirstOfTheHighestScores) {
+    std::vector<std::int32_t> scores(256);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    constexpr std::int32_t LOWEST = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t HIGHEST = std::numeric_limits<std::int32_t>::max();
+    for (std::uint32_t size = 1; size <= 256; ++size) {
+        for (int round = 0; round < 40; ++round) {
+            // Few distinct values, so that ties are common.
+            const std::int32_t values[] = {LOWEST, -2'000'000, -5, 0, 7, 4'000'000, 8'000'049, HIGHEST};
+            const std::uint32_t distinct = 1 + round % 8;
+            for (std::uint32_t i = 0; i < size; ++i) {
+                scores[i] = values[next() % distinct];
+            }
+            const std::uint32_t expected = first_best_scalar(scores.data(), size);
+            ASSERT_EQ(first_best(scores.data(), size), expected) << "size " << size << " round " << round;
+            for (std::uint32_t i = 0; i < size; ++i) {
+                ASSERT_TRUE(scores[i] < scores[expected] || (scores[i] == scores[expected] && i >= expected));
+            }
         }
     }
 }

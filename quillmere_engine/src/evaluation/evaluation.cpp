@@ -30,7 +30,7 @@ constexpr std::array<tables::SquareTable, 6> PIECE_VALUES = make_piece_values();
 // Material, piece-square value and the per-piece terms of every piece of
 // colour C and type T, in increasing square order.
 template <Color C, PieceType T>
-void add_pieces(const EvalContext& ctx, PackedScore& total, Phase& phase) {
+[[gnu::always_inline]] inline void add_pieces(const EvalContext& ctx, PackedScore& total, Phase& phase) {
     constexpr unsigned FLIP = C == Color::White ? 56 : 0;
     const tables::SquareTable& values = PIECE_VALUES[tables::type_index(T)];
     for (const Square s : ctx.board.placement.of(C, T)) {
@@ -48,7 +48,7 @@ void add_pieces(const EvalContext& ctx, PackedScore& total, Phase& phase) {
 
 // Every piece of colour C; the pawns unless the caller has their values.
 template <Color C, bool PAWNS = true>
-void add_side(const EvalContext& ctx, PackedScore& total, Phase& phase) {
+[[gnu::always_inline]] inline void add_side(const EvalContext& ctx, PackedScore& total, Phase& phase) {
     if constexpr (PAWNS) {
         add_pieces<C, PieceType::Pawn>(ctx, total, phase);
     }

@@ -30,7 +30,7 @@ struct PawnEntry {
 
 class PawnCache {
 public:
-    static constexpr std::size_t ENTRIES = std::size_t{1} << 12;
+    static constexpr std::size_t ENTRIES = std::size_t{1} << 11;
 
     // Every slot starts as the entry of the position without pawns.
     PawnCache();
@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    static constexpr unsigned INDEX_BITS = 12;
+    static constexpr unsigned INDEX_BITS = 11;
     static_assert(ENTRIES == std::size_t{1} << INDEX_BITS);
 
     std::unique_ptr<PawnEntry[]> entries_;

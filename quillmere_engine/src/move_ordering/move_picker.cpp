@@ -1,5 +1,7 @@
 #include "move_ordering/move_picker.hpp"
 
+#include "move_ordering/best_index.hpp"
+
 namespace quillmere_engine::move_ordering {
 
 using quillmere_core::board::code_of;
@@ -27,6 +29,16 @@ void MovePicker::remove(std::uint32_t i) {
         scores_[i] = scores_[last];
     }
     moves_.set_size(last);
+}
+
+OptionalMove MovePicker::upcoming() {
+    if (!scored_ || moves_.empty()) {
+        return OptionalMove();
+    }
+    if (!upcoming_) {
+        upcoming_ = first_best(scores_.data(), moves_.size());
+    }
+    return moves_[*upcoming_];
 }
 
 OptionalMove MovePicker::next_move(const Board& board, std::uint32_t ply, const KillerTable& killers,
@@ -76,12 +88,8 @@ OptionalMove MovePicker::next_move(const Board& board, std::uint32_t ply, const 
         }
     }
     // Selection instead of sorting: a cut-off often comes after a few moves.
-    std::uint32_t best = 0;
-    for (std::uint32_t i = 1; i < moves_.size(); ++i) {
-        if (scores_[i] > scores_[best]) {
-            best = i;
-        }
-    }
+    const std::uint32_t best = upcoming_ ? *upcoming_ : first_best(scores_.data(), moves_.size());
+    upcoming_.reset();
     const Move move = moves_[best];
     remove(best);
     return move;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "board/board.hpp"
 #include "board/move_repr.hpp"
@@ -42,6 +43,11 @@ public:
     [[nodiscard]] OptionalMove next_move(const Board& board, std::uint32_t ply, const KillerTable& killers,
                                          const HistoryTable& history);
 
+    // The move the next call will hand out, chosen now as that call would
+    // choose it, once the list is scored (before that, and when no move is
+    // left, none).
+    [[nodiscard]] OptionalMove upcoming();
+
     // A capture: a winning band (promotions, and exchanges that at least
     // break even) or the losing band, each ordered by most valuable victim,
     // then least valuable attacker. A quiet move: the killer band, or its
@@ -60,6 +66,8 @@ private:
     // The table's move was handed out before the list was made.
     bool tt_move_pending_ = false;
     bool scored_ = false;
+    // The entry upcoming() chose, which the next call hands out.
+    std::optional<std::uint32_t> upcoming_;
     std::array<std::int32_t, MoveList::capacity()> scores_;
 };
 

@@ -33,6 +33,16 @@ bool Seer::see(Square from, PieceType attacker, Square to, PieceType victim, std
         return true;  // even losing the attacker keeps the threshold
     }
     const auto& placement = board_.placement;
+    // When the first recapture would leave the side that began more than a
+    // pawn short, a pawn that can make it settles the exchange: the other
+    // side takes with the pawn and keeps the balance whatever follows. At
+    // threshold 0 that is every capture of a lesser piece.
+    if (balance < -see_value(PieceType::Pawn) &&
+        (placement.of(opposite(board_.to_move), PieceType::Pawn) &
+         quillmere_core::move_gen::pawn_attacks(board_.to_move, Bitboard(to)))
+            .any()) {
+        return false;
+    }
     Bitboard occupied = occupied_ - Bitboard(from);
     Bitboard attackers = quillmere_core::move_gen::attackers_on(placement, occupied, to) - Bitboard(from);
     Color colour = opposite(board_.to_move);

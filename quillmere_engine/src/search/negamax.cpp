@@ -1,6 +1,8 @@
+#include <array>
 #include <cmath>
 
 #include "move_ordering/move_picker.hpp"
+#include "search/child_hash.hpp"
 #include "search/search.hpp"
 #include "tablebase.hpp"
 #include "util/fixed_list.hpp"
@@ -19,11 +21,26 @@ namespace {
 // has done better, no move may be pruned.
 constexpr Score PRUNING_FLOOR = -transposition_table::DISTANCE_SCORES;
 
+// std::log of 0 to 256 (entry 0 unused), read instead of computed for the
+// depths and move numbers of the late-move reductions: the same values.
+const std::array<double, 257> NATURAL_LOGS = [] {
+    std::array<double, 257> logs{};
+    for (std::size_t i = 1; i < logs.size(); ++i) {
+        logs[i] = std::log(static_cast<double>(i));
+    }
+    return logs;
+}();
+
+double natural_log(std::int64_t n) {
+    return n >= 1 && n < static_cast<std::int64_t>(NATURAL_LOGS.size()) ? NATURAL_LOGS[static_cast<std::size_t>(n)]
+                                                                        : std::log(static_cast<double>(n));
+}
+
 }  // namespace
 
 std::int16_t SearchContext::calculate_late_move_reduction(double ln_depth, std::int16_t node_depth,
                                                           std::uint32_t move_number, bool in_check) {
-    double r = LMR_BASE + ln_depth * std::log(static_cast<double>(move_number)) / LMR_DIVISOR;
+    double r = LMR_BASE + ln_depth * natural_log(move_number) / LMR_DIVISOR;
     if (in_check) {
         r -= 1.0;
     }
@@ -187,7 +204,7 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
     const Score futility_value = eval + Score(FUTILITY_MARGIN_PER_PLY * node_depth + FUTILITY_MARGIN_BASE);
     const auto late_move_limit =
         static_cast<std::uint32_t>(node_depth * node_depth / LMP_DEPTH_SQUARED_DIVISOR + LMP_BASE);
-    const double ln_depth = std::log(static_cast<double>(node_depth));
+    const double ln_depth = natural_log(node_depth);
     const Score original_alpha = alpha;
     if (best_score > alpha) {
         alpha = best_score;
@@ -224,6 +241,13 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
             }
         }
         const std::uint64_t nodes_before = worker.nodes;
+        // The move after this one is known already: its child's slot can be
+        // on its way while this move is searched.
+        if (node_depth >= 2) {
+            if (const OptionalMove after = picker.upcoming()) {
+                tt.prefetch(child_hash(board, after.move()));
+            }
+        }
         make_move(move);
         if (node_depth >= 2) {
             tt.prefetch(board.zobrist_hash);  // the child probes it once its moves are generated
