@@ -302,9 +302,9 @@ TEST(NnueEvaluation, AMirroredColourSwappedPositionScoresTheSame) {
 TEST(NnueSearch, BenchNodeCountsAreTheNetworksFingerprint) {
     Engine engine;
     engine.set_use_network(true);
-    EXPECT_EQ(engine.bench(5).nodes, 92'588u);
+    EXPECT_EQ(engine.bench(5).nodes, 90'852u);
     if (!quillmere_test::SLOW_BUILD) {
-        EXPECT_EQ(engine.bench(std::nullopt).nodes, 1'399'112u);
+        EXPECT_EQ(engine.bench(std::nullopt).nodes, 1'208'995u);
     }
     engine.set_use_network(false);
     EXPECT_EQ(engine.bench(5).nodes, 125'489u);
