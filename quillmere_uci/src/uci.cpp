@@ -20,6 +20,7 @@
 #include "uci_options.hpp"
 #include "util/fatal.hpp"
 #include "util/output.hpp"
+#include "util/prompt_wakeup.hpp"
 #include "util/utf8.hpp"
 
 namespace quillmere_uci {
@@ -439,11 +440,14 @@ void main_loop(std::istream& input, Engine& engine) {
     try {
         handler = std::thread([&loop] {
             quillmere_core::util::set_thread_name("commands");
+            quillmere_core::util::request_prompt_wakeups();
             loop.run();
         });
     } catch (const std::system_error& error) {
         quillmere_core::util::fatal(std::string("failed to spawn thread: ") + error.what());
     }
+    // `stop` is read on this thread.
+    quillmere_core::util::request_prompt_wakeups();
     std::string line;
     while (std::getline(input, line)) {
         quillmere_core::util::log_input_line(line);
