@@ -2,13 +2,20 @@
 """Measures how quickly a UCI engine answers at many threads, through its pipes as a GUI talks to it.
 
   tools/thread_latency.py ENGINE [--threads 16,64,256] [--movetime-threads 256,1024] [--runs 9]
+                          [--engine-cpus 9-12] [--harness-cpus 9-12]
 
 For each count of --threads: `go infinite`, a pause while the search runs, then `stop`; the time from
 writing `stop` to reading `bestmove`. For each count of --movetime-threads: the time from writing
-`go movetime 100` to reading `bestmove`. Both are printed as median, min and max in milliseconds over
---runs searches of varied middlegame positions. ENGINE may be any UCI engine (for example
-/usr/games/stockfish, to compare on the same cores); the figures depend on the load of the machine.
+`go movetime 100` to reading `bestmove`. Both are printed as median, 90th percentile, min and max in
+milliseconds over --runs searches of varied middlegame positions, with the load average before and
+after. ENGINE may be any UCI engine (for example /usr/games/stockfish, to compare on the same cores).
+
+--engine-cpus pins the engine (and all its threads) to those cores, --harness-cpus this script; by
+default both keep the affinity they were started with. The figures include the time this script
+takes to wake up when the answer arrives: with the script on the engine's cores, that is a wait for
+a core behind the engine's threads too. The figures depend on the load of the machine.
 """
+import os
 import argparse
 import statistics
 import subprocess
@@ -23,10 +30,20 @@ POSITIONS = [
 ]
 
 
+def cpu_list(text):
+    """The cores of a list such as 9-12 or 9,11."""
+    cpus = set()
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cpus.update(range(int(first), int(last or first) + 1))
+    return cpus
+
+
 class Engine:
-    def __init__(self, command):
+    def __init__(self, command, cpus=None):
+        pin = (lambda: os.sched_setaffinity(0, cpus)) if cpus else None
         self.p = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, text=True, bufsize=1)
+                                  stderr=subprocess.DEVNULL, text=True, bufsize=1, preexec_fn=pin)
 
     def send(self, line):
         self.p.stdin.write(line + "\n")
@@ -48,11 +65,19 @@ class Engine:
 
 
 def figures(samples):
-    return f"median {statistics.median(samples):8.1f}  min {min(samples):8.1f}  max {max(samples):8.1f} ms"
+    ordered = sorted(samples)
+    p90 = ordered[min(len(ordered) - 1, (9 * len(ordered)) // 10)]
+    return (f"median {statistics.median(samples):8.1f}  p90 {p90:8.1f}  min {min(samples):8.1f}"
+            f"  max {max(samples):8.1f} ms")
 
 
-def measure(command, threads, runs, what):
-    engine = Engine(command)
+def load():
+    """The load average of the last minute."""
+    return f"{os.getloadavg()[0]:.0f}"
+
+
+def measure(command, threads, runs, what, cpus):
+    engine = Engine(command, cpus)
     engine.send("uci")
     engine.wait_for("uciok")
     engine.send(f"setoption name Threads value {threads}")
@@ -82,14 +107,18 @@ def main():
     parser.add_argument("--threads", default="16,64,256")
     parser.add_argument("--movetime-threads", default="256,1024")
     parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--engine-cpus", type=cpu_list)
+    parser.add_argument("--harness-cpus", type=cpu_list)
     args = parser.parse_args()
+    if args.harness_cpus:
+        os.sched_setaffinity(0, args.harness_cpus)
     counts = lambda text: [int(n) for n in text.split(",") if n]
-    for threads in counts(args.threads):
-        print(f"stop to bestmove, {threads:5} threads: {figures(measure(args.engine, threads, args.runs, 'stop'))}",
-              flush=True)
-    for threads in counts(args.movetime_threads):
-        print(f"go movetime 100,  {threads:5} threads: {figures(measure(args.engine, threads, args.runs, 'go'))}",
-              flush=True)
+    rows = [("stop to bestmove,", threads, "stop") for threads in counts(args.threads)]
+    rows += [("go movetime 100, ", threads, "go") for threads in counts(args.movetime_threads)]
+    for label, threads, what in rows:
+        before = load()
+        samples = measure(args.engine, threads, args.runs, what, args.engine_cpus)
+        print(f"{label} {threads:5} threads: {figures(samples)}  (load {before} to {load()})", flush=True)
 
 
 if __name__ == "__main__":

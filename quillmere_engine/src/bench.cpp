@@ -24,7 +24,7 @@ BenchResult Engine::bench(std::optional<std::uint32_t> depth) {
         Board board = std::move(parsed).value();
         SearchSignals unreachable_stop;
         NullReporter reporter;
-        const SearchResult result = run_search(board, limits, reporter, unreachable_stop, 0);
+        const SearchResult result = run_search(board, limits, reporter, unreachable_stop);
         total.nodes += result.info.nodes;
         if (result.info.elapsed > Duration::max() - total.time) {
             quillmere_core::util::fatal("overflow when adding durations");

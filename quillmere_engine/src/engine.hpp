@@ -51,11 +51,15 @@ public:
 
     // Queues a search of a copy of the board (its history included) and
     // returns at once. The searches run one after the other, in the order
-    // they were started, on the engine's search thread.
+    // they were started; the engine's search thread plays each on the pool
+    // and reports it.
     void start_search(const Board& board, const SearchLimits& limits, std::unique_ptr<SearchReporter> reporter);
 
     // Raises the stop signal of every search started and not yet finished,
-    // queued ones included; each reports its best move so far. Never blocks.
+    // queued ones included; each reports its best move so far. The running
+    // one is answered at once on the calling thread, from what its threads
+    // have published, when they have published a move. Never waits for a
+    // search.
     void abort_search();
 
     // Every pondering search becomes the timed search of its clock, counted
@@ -125,23 +129,39 @@ public:
     [[nodiscard]] BenchResult bench(std::optional<std::uint32_t> depth);
 
 private:
+    // What a running search's answer is made of before its main search
+    // returns (its search thread owns it).
+    struct Running;
+
     // One started search.
     struct Job {
         Board board;
         SearchLimits limits;
         std::unique_ptr<SearchReporter> reporter;
         SearchSignals signals;
+        // Guarded by mutex_: the running search, once its threads have
+        // started; whether its answer is taken (by the thread that writes
+        // it), and whether another thread is writing it now.
+        Running* running = nullptr;
+        bool answered = false;
+        bool answering = false;
     };
 
     // The search thread: takes the queued searches in order and plays them.
     void run_queue();
-    // Runs the search, waits for `stop` when the search has no limit of its
-    // own, then reports the result.
+    // Runs the search (on the pool, with more than one thread), waits for
+    // `stop` when the search has no limit of its own, then reports the
+    // result.
     void play(Job& job);
-    // The one routine that searches: the main search on the calling thread
-    // (on worker 0), with `helper_count` helpers from the pool beside it.
-    [[nodiscard]] SearchResult run_search(const Board& board, const SearchLimits& limits, SearchReporter& reporter,
-                                          SearchSignals& signals, std::size_t helper_count);
+    // Answers the job from what its threads have published, once `stop` or
+    // its hard bound has come, unless it is answered already or nothing is
+    // published yet. Called with the lock on mutex_, which it releases while
+    // it writes the answer. True when it answered.
+    bool answer_from_published(Job& job, std::unique_lock<std::mutex>& lock);
+    // The main search alone on the calling thread (with one thread, and the
+    // benchmark's).
+    [[nodiscard]] SearchResult run_search(const Board& board, SearchLimits limits, SearchReporter& reporter,
+                                          SearchSignals& signals);
     // The operations that need the tables call this first: a search that
     // only `stop` can end is stopped, so that nothing waits forever; then it
     // waits until no search runs.
@@ -153,8 +173,10 @@ private:
     // shares, and one worker per thread (the main search's first).
     TranspositionTable tt_{DEFAULT_TT_MEGABYTES};
     std::vector<std::unique_ptr<Worker>> workers_;
-    // The threads of the helpers, which search on workers 1 and up.
-    ThreadPool helpers_;
+    // With more than one thread, one per worker: the main search's on worker
+    // 0, the helpers' on workers 1 and up. With one, none: the main search
+    // runs on the search thread, as it always did.
+    ThreadPool searchers_;
 
     // The network loaded from a file, if any, and whether searches use the
     // network in use.

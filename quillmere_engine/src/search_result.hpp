@@ -61,6 +61,13 @@ class SearchReporter {
 public:
     virtual ~SearchReporter() = default;
     virtual void receive_search_info(SearchInfo info) = 0;
+    // The records of one iteration, one per line (of MultiPV), which belong
+    // together.
+    virtual void receive_search_infos(std::vector<SearchInfo> infos) {
+        for (SearchInfo& info : infos) {
+            receive_search_info(std::move(info));
+        }
+    }
     virtual void receive_current_move(std::uint16_t /*depth*/, Move /*move*/, std::uint32_t /*number*/) {}
     virtual void search_complete(SearchResult result) = 0;
 };

@@ -52,7 +52,7 @@ void ThreadPool::wait() {
 }
 
 void ThreadPool::run(std::size_t index, std::uint32_t seen) {
-    quillmere_core::util::set_thread_name("helper");
+    quillmere_core::util::set_thread_name("searcher");
     while (true) {
         generation_.wait(seen, std::memory_order_acquire);
         seen = generation_.load(std::memory_order_acquire);

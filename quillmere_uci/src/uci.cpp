@@ -20,6 +20,7 @@
 #include "uci_options.hpp"
 #include "util/fatal.hpp"
 #include "util/output.hpp"
+#include "util/prompt_wakeup.hpp"
 #include "util/utf8.hpp"
 
 namespace quillmere_uci {
@@ -401,8 +402,9 @@ void UCIReporter::receive_current_move(std::uint16_t depth, quillmere_engine::Mo
 }
 
 void UCIReporter::search_complete(quillmere_engine::SearchResult result) {
-    send(UCIMessage{UCIMessage::Info{info_line(std::move(result.info))}});
+    const std::string info = to_string(UCIMessage{UCIMessage::Info{info_line(std::move(result.info))}});
     if (!result.best_move) {
+        write_line(info);
         write_error_line("Engine did not return a move!");
         // A GUI waits for a bestmove after every go; the null move tells it
         // there is none.
@@ -413,7 +415,10 @@ void UCIReporter::search_complete(quillmere_engine::SearchResult result) {
     if (with_ponder_ && result.ponder_move) {
         ponder = result.ponder_move.move().to_uci(chess960_);
     }
-    send(UCIMessage{UCIMessage::BestMove{result.best_move.move().to_uci(chess960_), ponder}});
+    // The final record and the move leave in one write, so that a reader
+    // that wakes for the one finds the other with it.
+    const UCIMessage best{UCIMessage::BestMove{result.best_move.move().to_uci(chess960_), ponder}};
+    write_line(info + '\n' + to_string(best));
 }
 
 std::string bench_info_line(const quillmere_engine::BenchResult& result) {
@@ -435,11 +440,14 @@ void main_loop(std::istream& input, Engine& engine) {
     try {
         handler = std::thread([&loop] {
             quillmere_core::util::set_thread_name("commands");
+            quillmere_core::util::request_prompt_wakeups();
             loop.run();
         });
     } catch (const std::system_error& error) {
         quillmere_core::util::fatal(std::string("failed to spawn thread: ") + error.what());
     }
+    // `stop` is read on this thread.
+    quillmere_core::util::request_prompt_wakeups();
     std::string line;
     while (std::getline(input, line)) {
         quillmere_core::util::log_input_line(line);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace quillmere_core::util {
@@ -14,6 +15,9 @@ namespace {
 std::mutex output_mutex;
 // The conversation log, or none; guarded by output_mutex.
 std::FILE* conversation_log = nullptr;
+// Whether there is one, read without the lock: a line read is logged only
+// then, so that reading `stop` never waits for a line being written.
+std::atomic<bool> logging{false};
 
 // Appends each line of `text` with the mark in front; the lock is held.
 void log_locked(std::string_view mark, std::string_view text) {
@@ -54,10 +58,12 @@ std::optional<std::string> set_conversation_log(const std::string& path) {
     std::lock_guard lock(output_mutex);
     if (conversation_log != nullptr) std::fclose(conversation_log);
     conversation_log = opened;
+    logging.store(opened != nullptr, std::memory_order_relaxed);
     return std::nullopt;
 }
 
 void log_input_line(std::string_view line) {
+    if (!logging.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(output_mutex);
     log_locked(">> ", line);
 }

@@ -308,6 +308,9 @@ Score SearchContext::negamax(std::int16_t node_depth, std::uint16_t ply, Score a
                 root_score_ = score;
                 root_bound_ = score >= beta ? ScoreBound::Lower : ScoreBound::Exact;
                 root_line_ = worker.pv[0];
+                if (pv_index_ == 0) {
+                    publish_standing();
+                }
             }
             if (score >= beta) {
                 break;

@@ -89,6 +89,9 @@ SearchContext::SearchContext(Worker& worker_, const Board& root, std::size_t thr
     worker.nodes = 0;
     worker.tb_hits = 0;
     worker.completed.store(LineResult{});
+    if (is_main()) {
+        worker.standing.store(LineResult{});
+    }
     publish_counters();
     publish_deadline();
     // What the main search reads of its helpers starts from nothing before
@@ -237,17 +240,25 @@ void SearchContext::restrict_root(MoveList& moves) const {
 }
 
 SearchInfo SearchContext::info_of(const LineResult& line, std::optional<std::uint32_t> multipv) {
+    // A final record made of the published counters never counts fewer
+    // than a record before it.
+    publish_counters();
+    return info_on(board, line, multipv, total_nodes(), total_tb_hits());
+}
+
+SearchInfo SearchContext::info_on(Board& root, const LineResult& line, std::optional<std::uint32_t> multipv,
+                                  std::uint64_t nodes, std::uint64_t tb_hits) const {
     SearchInfo info;
     if (line.pv.empty()) {
-        info.pv = tt.extract_pv(board);
+        info.pv = tt.extract_pv(root);
     } else {
         info.pv.assign(line.pv.begin(), line.pv.end());
     }
-    end_at_draw(info.pv, board);
+    end_at_draw(info.pv, root);
     info.elapsed = TimeManager::Clock::now() - start_;
-    info.nodes = total_nodes();
+    info.nodes = nodes;
     info.nps = per_second(info.nodes, info.elapsed);
-    info.tb_hits = total_tb_hits();
+    info.tb_hits = tb_hits;
     info.depth = line.depth;
     info.seldepth = line.seldepth;
     info.hashfull = tt.occupancy();
@@ -264,8 +275,24 @@ SearchInfo SearchContext::info_of(const LineResult& line, std::optional<std::uin
 }
 
 SearchResult SearchContext::result_of(const LineResult& line) {
-    SearchResult result{info_of(line, multipv_ > 1 ? std::optional<std::uint32_t>(1) : std::nullopt), line.move,
-                        OptionalMove()};
+    return result_on(board, line, total_nodes(), total_tb_hits());
+}
+
+SearchResult SearchContext::published_result_of(const LineResult& line, Board& scratch) const {
+    std::uint64_t nodes = worker.published_nodes.load(std::memory_order_relaxed);
+    std::uint64_t tb_hits = worker.published_tb_hits.load(std::memory_order_relaxed);
+    for (const auto& helper : helpers_) {
+        nodes += helper->published_nodes.load(std::memory_order_relaxed);
+        tb_hits += helper->published_tb_hits.load(std::memory_order_relaxed);
+    }
+    return result_on(scratch, line, nodes, tb_hits);
+}
+
+SearchResult SearchContext::result_on(Board& root, const LineResult& line, std::uint64_t nodes,
+                                      std::uint64_t tb_hits) const {
+    SearchResult result{info_on(root, line, multipv_ > 1 ? std::optional<std::uint32_t>(1) : std::nullopt, nodes,
+                                tb_hits),
+                        line.move, OptionalMove()};
     if (!line.move) {
         return result;
     }
@@ -274,14 +301,30 @@ SearchResult SearchContext::result_of(const LineResult& line) {
     if (line.pv.size() >= 2 && OptionalMove(line.pv[0]) == line.move) {
         result.ponder_move = line.pv[1];
     } else {
-        board.push_move_unchecked(line.move.move());
-        if (const auto entry = tt.get(board.zobrist_hash); entry && entry->best_move &&
-                                                             board.legal_moves().contains(entry->best_move.move())) {
+        root.push_move_unchecked(line.move.move());
+        if (const auto entry = tt.get(root.zobrist_hash); entry && entry->best_move &&
+                                                            root.legal_moves().contains(entry->best_move.move())) {
             result.ponder_move = entry->best_move;
         }
-        board.pop_move();
+        root.pop_move();
     }
     return result;
+}
+
+LineResult SearchContext::standing_line() const {
+    // Only the first line decides the move; a move that raised alpha before
+    // the stop was searched in full.
+    if (pv_index_ > 0) {
+        return lines_[0];  // this iteration's first line was finished
+    }
+    if (best_root_move) {
+        const LineResult unfinished{best_root_move, bounded_report(root_score_, root_bound_), root_bound_, depth,
+                                    seldepth, root_line_};
+        if (prefer_unfinished(unfinished, final_line_)) {
+            return unfinished;
+        }
+    }
+    return final_line_;
 }
 
 SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter) {
@@ -292,14 +335,17 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter)
     lines_.assign(std::clamp<std::size_t>(line_count, 1, std::max<std::size_t>(1, root_moves_.size())), LineResult{});
     std::vector<Score> previous(lines_.size(), Score(0));
     const auto report_lines = [&] {
+        std::vector<SearchInfo> infos;
+        infos.reserve(lines_.size());
         for (std::size_t i = 0; i < lines_.size(); ++i) {
-            reporter.receive_search_info(info_of(lines_[i], several ? std::optional(i + 1) : std::nullopt));
+            infos.push_back(info_of(lines_[i], several ? std::optional(i + 1) : std::nullopt));
         }
+        reporter.receive_search_infos(std::move(infos));
     };
 
     // Line 1 of the last finished iteration; the best move of an
     // unfinished one, when it found one, replaces it.
-    LineResult final_line;
+    final_line_ = LineResult{};
     OptionalMove best_move;
     Score score(0);  // the last finished iteration's score
 
@@ -317,19 +363,12 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter)
                 break;
             }
             lines_[pv_index_] = LineResult{best_root_move, line_score, ScoreBound::Exact, depth, seldepth, root_line_};
+            if (pv_index_ == 0 && several && main) {
+                worker.standing.store(lines_[0]);
+            }
         }
         if (!finished) {
-            // Only the first line decides the move; a move that raised alpha
-            // before the stop was searched in full.
-            if (pv_index_ > 0) {
-                final_line = lines_[0];  // this iteration's first line was finished
-            } else if (best_root_move) {
-                const LineResult unfinished{best_root_move, bounded_report(root_score_, root_bound_), root_bound_,
-                                            depth, seldepth, root_line_};
-                if (prefer_unfinished(unfinished, final_line)) {
-                    final_line = unfinished;
-                }
-            }
+            final_line_ = standing_line();
             break;
         }
         std::stable_sort(lines_.begin(), lines_.end(),
@@ -340,8 +379,9 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter)
         const LineResult& first = lines_[0];
         if (first.move) {
             best_move = first.move;
-            final_line = first;
+            final_line_ = first;
             worker.completed.store(first);
+            publish_standing();
         }
         if (d == 1) {
             // Depth 1 is always followed by depth 2: no limit is looked at
@@ -372,23 +412,22 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter)
         return SearchResult{};
     }
 
-    if (!final_line.move) {
+    if (!final_line_.move) {
         if (root_moves_.empty()) {
             // Checkmate or stalemate: the score says which.
             quillmere_core::util::write_error_line(
                 "Search did not return root best move, engine is probably going to blunder!");
-            final_line.score = score;
-            final_line.depth = depth;
-            final_line.seldepth = seldepth;
+            final_line_.score = score;
+            final_line_.depth = depth;
+            final_line_.seldepth = seldepth;
         } else {
             // Stopped before the first move of depth 1 was searched: the
             // first move, scored by the static evaluation.
-            final_line = LineResult{root_moves_[0].move, static_evaluation(), ScoreBound::Exact, 0, seldepth,
+            final_line_ = LineResult{root_moves_[0].move, static_evaluation(), ScoreBound::Exact, 0, seldepth,
                                     Line{root_moves_[0].move}};
         }
     }
-    final_line_ = final_line;
-    return result_of(final_line);
+    return result_of(final_line_);
 }
 
 }  // namespace quillmere_engine::search

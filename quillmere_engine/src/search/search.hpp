@@ -180,6 +180,10 @@ public:
     // The final result of the search for that line: its info record with the
     // counters as they stand, its move and the expected reply.
     [[nodiscard]] SearchResult result_of(const LineResult& line);
+    // The same, made by another thread while the main search still runs:
+    // on `scratch`, a copy of the root, and with the counters every thread
+    // has published. It reads only what the search does not change.
+    [[nodiscard]] SearchResult published_result_of(const LineResult& line, Board& scratch) const;
 
     Worker& worker;
     TimeManager time_manager;
@@ -239,6 +243,21 @@ private:
     [[nodiscard]] bool check_soft_bound(std::int32_t depth);
     // The progress record of one line, with the counters as they stand.
     [[nodiscard]] SearchInfo info_of(const LineResult& line, std::optional<std::uint32_t> multipv);
+    // The progress record and the result of a line with these counters, on
+    // that board (the root, which the line is played on and taken back).
+    [[nodiscard]] SearchInfo info_on(Board& root, const LineResult& line, std::optional<std::uint32_t> multipv,
+                                     std::uint64_t nodes, std::uint64_t tb_hits) const;
+    [[nodiscard]] SearchResult result_on(Board& root, const LineResult& line, std::uint64_t nodes,
+                                         std::uint64_t tb_hits) const;
+    // The line the main search answers with when it is stopped now.
+    [[nodiscard]] LineResult standing_line() const;
+    // The main search leaves its standing line in its worker (the engine
+    // reads it there); called on every change of it.
+    void publish_standing() {
+        if (is_main()) {
+            worker.standing.store(standing_line());
+        }
+    }
     // The root keeps the nodes spent below each move.
     void log_root_effort(Move move, std::uint64_t spent);
     [[nodiscard]] double root_effort(Move move) const;
@@ -272,6 +291,8 @@ private:
     ScoreBound root_bound_ = ScoreBound::Exact;
     Line root_line_;
 
+    // Line 1 of the last finished iteration while the search runs; the
+    // line the result was made of once it has returned.
     LineResult final_line_;
 
     // The worker's accumulators when the search evaluates with a network.

@@ -43,6 +43,9 @@ struct Worker {
     // which the main search reads when it ends, while the thread may still be
     // winding down.
     SharedLine completed;
+    // What the main search would answer if it were stopped now: another
+    // thread can answer for it without waiting for it to get a core.
+    SharedLine standing;
 
     // The counters as the main thread reads them, brought up to date at
     // every poll; on a cache line of their own, so that the main thread's
