@@ -17,17 +17,19 @@ struct BudgetPoint {
 };
 
 // The node budget per rating, from games against Debian's stockfish at
-// UCI_LimitStrength at 10 s + 0.1 s (the calibration table of docs/protocol.md):
-// rising ratings, rising budgets. The last point lies beyond the full
-// strength of such a game, where the clock ends the search first.
-constexpr std::array<BudgetPoint, 7> BUDGETS{{
+// UCI_LimitStrength (the calibration table of docs/protocol.md): rising
+// ratings, rising budgets. The last point is the full strength at 10 s +
+// 0.1 s, where the clock ends a search of that many nodes about when the
+// budget does; at longer controls the budget, not the clock, holds it there.
+constexpr std::array<BudgetPoint, 8> BUDGETS{{
     {1100, 1},
     {1240, 100},
     {1310, 670},
     {1500, 2100},
     {1700, 4500},
-    {1870, 30000},
-    {2100, 1000000},
+    {1900, 30000},
+    {2100, 250000},
+    {2200, 1000000},
 }};
 
 }  // namespace
