@@ -284,8 +284,9 @@ private:
         if (options_.show_wdl) {
             root_material = wdl_material(board_);
         }
+        const WdlModel& model = engine_.uses_network() ? NETWORK_WDL : HANDWRITTEN_WDL;
         queue_.start_search(board_, limits,
-                            std::make_unique<UCIReporter>(options_.ponder, options_.chess960, root_material),
+                            std::make_unique<UCIReporter>(options_.ponder, options_.chess960, root_material, model),
                             stops_before_);
     }
 
@@ -384,7 +385,7 @@ UCIInfo UCIReporter::info_line(quillmere_engine::SearchInfo info) const {
     const quillmere_engine::Score score = info.score;
     UCIInfo line = to_uci_info(std::move(info), chess960_);
     if (wdl_material_) {
-        line.wdl = wdl_of(score, *wdl_material_);
+        line.wdl = wdl_of(score, *wdl_material_, wdl_model_);
     }
     return line;
 }

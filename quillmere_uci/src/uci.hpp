@@ -18,12 +18,13 @@ void main_loop(std::istream& input, quillmere_engine::Engine& engine);
 // `info` line and `bestmove`, with the expected reply as the ponder move
 // when pondering is on; with `chess960` castling is written as the king
 // taking its rook. Given the root's material, every score is followed by
-// its win/draw/loss chances (UCI_ShowWDL).
+// its win/draw/loss chances (UCI_ShowWDL) from the evaluation's model.
 class UCIReporter final : public quillmere_engine::SearchReporter {
 public:
     explicit UCIReporter(bool with_ponder = false, bool chess960 = false,
-                         std::optional<std::int32_t> wdl_material = std::nullopt)
-        : with_ponder_(with_ponder), chess960_(chess960), wdl_material_(wdl_material) {}
+                         std::optional<std::int32_t> wdl_material = std::nullopt,
+                         const WdlModel& wdl_model = HANDWRITTEN_WDL)
+        : with_ponder_(with_ponder), chess960_(chess960), wdl_material_(wdl_material), wdl_model_(wdl_model) {}
     void receive_search_info(quillmere_engine::SearchInfo info) override;
     void receive_current_move(std::uint16_t depth, quillmere_engine::Move move, std::uint32_t number) override;
     void search_complete(quillmere_engine::SearchResult result) override;
@@ -35,6 +36,7 @@ private:
     bool with_ponder_;
     bool chess960_;
     std::optional<std::int32_t> wdl_material_;
+    WdlModel wdl_model_;
 };
 
 // The benchmark's totals as the console command prints them ("info string

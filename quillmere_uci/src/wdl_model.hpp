@@ -1,9 +1,9 @@
 #pragma once
 
-// The win/draw/loss model behind UCI_ShowWDL: the chances of the side to
+// The win/draw/loss models behind UCI_ShowWDL: the chances of the side to
 // move, from a score and the material on the board, fitted to Quillmere's
-// own games with the hand-written evaluation (tools/wdl_fit.py; its data
-// summary is tools/wdl_summary.txt):
+// own games, one model per evaluation (tools/wdl_fit.py; the data summaries
+// are tools/wdl_summary.txt and tools/wdl_summary_network.txt):
 //
 //   win  = 1 / (1 + exp((a(t) - cp) / b(t)))
 //   loss = 1 / (1 + exp((a(t) + cp) / b(t)))
@@ -28,16 +28,27 @@ struct Wdl {
     friend bool operator==(const Wdl&, const Wdl&) = default;
 };
 
-// The cubics' coefficients, constant term first, as tools/wdl_fit.py prints
-// them.
-inline constexpr std::array<double, 4> WDL_A{1247.589, -4298.886, 5104.470, -1903.011};
-inline constexpr std::array<double, 4> WDL_B{426.284, -1168.997, 1435.173, -512.877};
+// The cubics a and b, their coefficients constant term first, as
+// tools/wdl_fit.py prints them.
+struct WdlModel {
+    std::array<double, 4> a;
+    std::array<double, 4> b;
+};
+
+// The hand-written evaluation's: 11.1 million positions of its self-play
+// games (the data generator's gen1).
+inline constexpr WdlModel HANDWRITTEN_WDL{{1099.875, -3444.994, 3888.949, -1404.312},
+                                          {468.082, -1388.754, 1811.295, -695.380}};
+// The network's: 8.2 million positions of the built-in network's own
+// self-play games (gen3).
+inline constexpr WdlModel NETWORK_WDL{{889.050, -2373.940, 2534.773, -893.803},
+                                      {275.175, -573.735, 883.235, -362.506}};
 
 // The material of both sides, as the model counts it (before the clamp).
 [[nodiscard]] std::int32_t wdl_material(const quillmere_core::board::Board& board);
 
 // The chances of the side whose score it is: a mate it gives is a win, one
 // it suffers a loss; any other score goes through the model.
-[[nodiscard]] Wdl wdl_of(quillmere_engine::Score score, std::int32_t material);
+[[nodiscard]] Wdl wdl_of(quillmere_engine::Score score, std::int32_t material, const WdlModel& model);
 
 }  // namespace quillmere_uci

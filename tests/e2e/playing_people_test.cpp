@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -161,6 +162,40 @@ TEST(PlayingPeople, ShowWdlFollowsEveryScore) {
     const auto mate = search_lines(wdl, "go depth 3");
     ASSERT_GE(mate.size(), 2u);
     EXPECT_NE(mate[mate.size() - 2].find("score mate 1 wdl 1000 0 0 "), std::string::npos) << mate[mate.size() - 2];
+}
+
+// The chances come from the model of the evaluation in use: the network's
+// with UseNNUE. On the full board (material 78) the hand-written
+// evaluation's model has a = 84.8, b = 185.0 and the network's a = 106.9,
+// b = 219.3 (tools/wdl_summary.txt, tools/wdl_summary_network.txt).
+TEST(PlayingPeople, ShowWdlUsesTheModelOfTheEvaluation) {
+    const struct {
+        bool network;
+        double a, b, other_a, other_b;
+    } cases[] = {{false, 84.8, 185.0, 106.9, 219.3}, {true, 106.9, 219.3, 84.8, 185.0}};
+    const auto per_mille = [](double x) { return 1000 / (1 + std::exp(x)); };
+    for (const auto& c : cases) {
+        EngineProcess engine(QUILLMERE_BINARY);
+        engine.send("setoption name UCI_ShowWDL value true");
+        engine.send(std::string("setoption name UseNNUE value ") + (c.network ? "true" : "false"));
+        engine.send("position startpos");
+        int lines = 0;
+        int unlike_the_other = 0;
+        for (const std::string& line : search_lines(engine, "go depth 8")) {
+            const auto score = after(line, "score", 2);
+            const auto chances = after(line, "wdl", 3);
+            if (!score || (*score)[0] != "cp" || !chances) continue;
+            const double cp = std::stod((*score)[1]);
+            const double win = std::stod((*chances)[0]), loss = std::stod((*chances)[2]);
+            EXPECT_NEAR(win, per_mille((c.a - cp) / c.b), 1) << line;
+            EXPECT_NEAR(loss, per_mille((c.a + cp) / c.b), 1) << line;
+            ++lines;
+            unlike_the_other += std::abs(win - per_mille((c.other_a - cp) / c.other_b)) > 2 ||
+                                std::abs(loss - per_mille((c.other_a + cp) / c.other_b)) > 2;
+        }
+        EXPECT_GE(lines, 8) << "network " << c.network;
+        EXPECT_GT(unlike_the_other, 0) << "network " << c.network;
+    }
 }
 
 // The debug log holds what the engine read (">> ") and wrote ("<< ", and
