@@ -21,7 +21,7 @@ struct Strength {
     // is about the full strength at 10 s + 0.1 s, on the scale of Debian's
     // stockfish at UCI_LimitStrength (tools/strength_calibration.py).
     static constexpr std::int64_t ELO_MIN = 1100;
-    static constexpr std::int64_t ELO_MAX = 2200;
+    static constexpr std::int64_t ELO_MAX = 2150;
     static constexpr std::int64_t ELO_DEFAULT = 1500;
     // Skill Level 0 to 20: 20 is full strength, level n below it plays at
     // ELO_MIN + n * (ELO_MAX - ELO_MIN) / 20.

@@ -22,8 +22,8 @@ TEST(Strength, RatingComesFromUciEloOrTheSkillLevel) {
     EXPECT_EQ(strength.rating(), Strength::ELO_MIN);
     strength.skill = 10;
     EXPECT_EQ(strength.rating(), (Strength::ELO_MIN + Strength::ELO_MAX) / 2);
-    strength.skill = 19;  // the step below full strength: 55 below the top of the UCI_Elo range
-    EXPECT_EQ(strength.rating(), 2145);
+    strength.skill = 19;  // the step below full strength: 1100 + 19 * 52.5, rounded down
+    EXPECT_EQ(strength.rating(), 2097);
     strength.limit = true;  // UCI_LimitStrength wins over the Skill Level
     EXPECT_EQ(strength.rating(), 1800);
 }

@@ -79,8 +79,8 @@ TEST(PlayingPeople, OptionsRefuseValuesOutOfRange) {
         const char* line;
         const char* error;
     } cases[] = {
-        {"setoption name UCI_Elo value 1099", "Invalid value for UCI_Elo: 1099 (min=1100, max=2200)"},
-        {"setoption name UCI_Elo value 2201", "Invalid value for UCI_Elo: 2201 (min=1100, max=2200)"},
+        {"setoption name UCI_Elo value 1099", "Invalid value for UCI_Elo: 1099 (min=1100, max=2150)"},
+        {"setoption name UCI_Elo value 2151", "Invalid value for UCI_Elo: 2151 (min=1100, max=2150)"},
         {"setoption name UCI_Elo value strong", R"(Could not parse Some("strong") as usize)"},
         {"setoption name Skill Level value 21", "Invalid value for Skill Level: 21 (min=0, max=20)"},
         {"setoption name Skill Level value -1", R"(Could not parse Some("-1") as usize)"},

@@ -33,7 +33,7 @@ TEST(UciLoop, IdentifiesItselfEveryTime) {
             "option name UseNNUE type check default false",
             "option name EvalFile type string default <embedded>",
             "option name UCI_LimitStrength type check default false",
-            "option name UCI_Elo type spin default 1500 min 1100 max 2200",
+            "option name UCI_Elo type spin default 1500 min 1100 max 2150",
             "option name Skill Level type spin default 20 min 0 max 20",
             "option name UCI_ShowWDL type check default false",
             "option name UCI_AnalyseMode type check default false",

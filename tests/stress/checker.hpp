@@ -440,7 +440,7 @@ private:
             expect(command, "option name UseNNUE type check default false");
             expect(command, "option name EvalFile type string default <embedded>");
             expect(command, "option name UCI_LimitStrength type check default false");
-            expect(command, "option name UCI_Elo type spin default 1500 min 1100 max 2200");
+            expect(command, "option name UCI_Elo type spin default 1500 min 1100 max 2150");
             expect(command, "option name Skill Level type spin default 20 min 0 max 20");
             expect(command, "option name UCI_ShowWDL type check default false");
             expect(command, "option name UCI_AnalyseMode type check default false");
