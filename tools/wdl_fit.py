@@ -2,7 +2,7 @@
 """Fits a win/draw/loss model of UCI_ShowWDL to Quillmere's own games.
 
     tools/wdl_fit.py [--summary FILE] [--title TEXT] [--start A0,..,A3,B0,..,B3]
-                     [--jobs N] DATA_FILE_OR_FOLDER ...
+                     [--jobs N] [--check A0,..,A3,B0,..,B3] DATA_FILE_OR_FOLDER ...
 
 reads the training records that quillmere-datagen writes (files of 32-byte
 records after a 16-byte "QUILLDAT" header; a folder means every *.qdat file
@@ -22,6 +22,7 @@ each step halved until the likelihood rises, from --start (by default the
 model of the hand-written evaluation) until a step gains less than 1e-6 of
 log-likelihood per position.
 
+With --check it fits nothing and compares the model given with the data.
 It prints the coefficients as C++ (for quillmere_uci/src/wdl_model.hpp) and
 a summary: the data, and the predicted and observed results by score
 bucket and by material.
