@@ -17,8 +17,8 @@
 #   --threads N     threads of the data generation and the training (default 8)
 #   --nodes N       soft node budget of each self-play move (default 3500)
 #   --seed N        the seed of the data and of the training (default 1)
-#   --hidden H      hidden size (default 256)   --buckets B  output buckets (default 1)
-#   --lambda L      weight of the search score in the target (default 0.75)
+#   --hidden H      hidden size (default 256)   --buckets B  output buckets (default 8)
+#   --lambda L      weight of the search score in the target (default 0.9)
 #   --lr R          learning rate (default 0.002)
 #   --network FILE  self-play with this network (UseNNUE) instead of the
 #                   hand-written evaluation
@@ -34,7 +34,7 @@ usage() {
   exit 2
 }
 
-threads=8 nodes=3500 seed=1 hidden=256 buckets=1 lambda=0.75 lr=0.002 network= tc=10+0.1 concurrency=4 build=
+threads=8 nodes=3500 seed=1 hidden=256 buckets=8 lambda=0.9 lr=0.002 network= tc=10+0.1 concurrency=4 build=
 while [ $# -gt 0 ]; do
   case $1 in
     --threads) threads=$2; shift 2 ;;

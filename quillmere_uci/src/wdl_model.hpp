@@ -39,8 +39,8 @@ struct WdlModel {
 // games (the data generator's gen1).
 inline constexpr WdlModel HANDWRITTEN_WDL{{1099.875, -3444.994, 3888.949, -1404.312},
                                           {468.082, -1388.754, 1811.295, -695.380}};
-// The network's: 8.2 million positions of the built-in network's own
-// self-play games (gen3).
+// The network's: 8.2 million positions of the self-play games of its
+// generation 2 (the data generator's gen3).
 inline constexpr WdlModel NETWORK_WDL{{889.050, -2373.940, 2534.773, -893.803},
                                       {275.175, -573.735, 883.235, -362.506}};
 
