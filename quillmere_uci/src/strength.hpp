@@ -51,7 +51,7 @@ struct Strength {
 // most TIME_ALLOWANCE_FROM. The stockfish levels of the scale play stronger
 // with more time: their move is chosen by a shallow search, but a deep one
 // goes on until the clock says stop and fills the table that the next
-// move's shallow search reads. In 114 games at 60 s + 0.6 s (six times the
+// move's shallow search reads. In 128 games at 60 s + 0.6 s (six times the
 // bound) over six levels, these budgets scored -97 +/- 65 Elo against them,
 // where they scored -29 on average at 10 s + 0.1 s. So a longer soft bound
 // raises the rating the budget is taken at by TIME_ALLOWANCE_PER_SIXFOLD for
