@@ -22,13 +22,18 @@ struct BudgetPoint {
 // 0.1 s, where the clock ends a search of that many nodes about when the
 // budget does; at longer controls the budget, not the clock, holds it there.
 // A rating above the last point (the time allowance) extends the last step.
-constexpr std::array<BudgetPoint, 8> BUDGETS{{
+// Around 1900 a few more nodes gain much: 30,000 played about 1800, 40,000
+// about 1870 and 47,000 about 1960 at 10 s + 0.1 s, where 600,000 played
+// 2100; without the point at 1960 the ratings just above 1900 (1900 itself
+// at longer controls) would get far more nodes than they need.
+constexpr std::array<BudgetPoint, 9> BUDGETS{{
     {1100, 1},
     {1240, 100},
     {1310, 670},
     {1500, 2100},
     {1700, 4500},
     {1900, 40000},
+    {1960, 47000},
     {2100, 600000},
     {2150, 1000000},
 }};
