@@ -2,10 +2,12 @@
 
 // Playing below full strength, for people: UCI_LimitStrength with UCI_Elo,
 // or Skill Level on the same scale. A limited search keeps the clock but
-// spends a budget of nodes that depends on the rating alone, so the rating
-// holds at every time control and on every machine; it still plays each
-// move only after a share of the time a full-strength search would plan,
-// and converts a bare king against a queen or rook at full strength.
+// spends a budget of nodes, which depends on the rating and, beyond the
+// thinking time of 10 s + 0.1 s, grows slowly with the time the move has,
+// as the rated players of the scale gain with time; it does not depend on
+// the machine. It still plays each move only after a share of the time a
+// full-strength search would plan, and converts a bare king against a queen
+// or rook at full strength.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +15,7 @@
 
 #include "board/board.hpp"
 #include "search_limits.hpp"
+#include "time_manager.hpp"
 
 namespace quillmere_uci {
 
@@ -40,8 +43,26 @@ struct Strength {
 
 // The nodes a search at the rating spends on a move, before the random
 // spread: the calibration's table, interpolated in the logarithm of the
-// nodes.
+// nodes (and beyond its top, for the time allowance below, extended along
+// its last step).
 [[nodiscard]] std::uint64_t node_budget(std::int64_t elo);
+
+// The budgets were set at 10 s + 0.1 s, where the soft bound of a move is at
+// most TIME_ALLOWANCE_FROM. The stockfish levels of the scale play stronger
+// with more time: their move is chosen by a shallow search, but a deep one
+// goes on until the clock says stop and fills the table that the next
+// move's shallow search reads. In 128 games at 60 s + 0.6 s (six times the
+// bound) over six levels, these budgets scored -97 +/- 65 Elo against them,
+// where they scored -29 on average at 10 s + 0.1 s. So a longer soft bound
+// raises the rating the budget is taken at by TIME_ALLOWANCE_PER_SIXFOLD for
+// every sixfold of time, in the logarithm, up to TIME_ALLOWANCE_MAX.
+inline constexpr quillmere_engine::Duration TIME_ALLOWANCE_FROM = std::chrono::milliseconds(420);
+inline constexpr double TIME_ALLOWANCE_PER_SIXFOLD = 100.0;
+inline constexpr std::int64_t TIME_ALLOWANCE_MAX = 200;
+
+// The Elo added to the rating for a move with this soft time bound: 0 up to
+// TIME_ALLOWANCE_FROM, then rising with the logarithm of the bound.
+[[nodiscard]] std::int64_t time_allowance(quillmere_engine::Duration soft_bound);
 
 // Whether the side to move has a queen or a rook against a bare king: such
 // an ending is played at full strength, so that a limited engine mates.
@@ -51,10 +72,11 @@ struct Strength {
 // plays its move.
 inline constexpr double LIMITED_THINK_SHARE = 0.25;
 
-// Limits a search of the board to the rating: a node budget (the rating's,
-// spread at random by a factor from 0.7 to 1.4, so that games vary, and
-// never above a node limit the `go` gave) and the wait for a share of the
-// soft time bound. The ending of converts_at_full_strength is searched
+// Limits a search of the board to the rating: a node budget (that of the
+// rating with the time allowance of the limits' soft bound, none without a
+// clock or a move time; spread at random by a factor from 0.7 to 1.4, so
+// that games vary; never above a node limit the `go` gave) and the wait for
+// a share of the soft time bound. The ending of converts_at_full_strength is searched
 // without either.
 void limit_strength(quillmere_engine::SearchLimits& limits, const quillmere_core::board::Board& board,
                     std::int64_t elo, std::mt19937_64& random);

@@ -39,10 +39,10 @@ struct WdlModel {
 // games (the data generator's gen1).
 inline constexpr WdlModel HANDWRITTEN_WDL{{1099.875, -3444.994, 3888.949, -1404.312},
                                           {468.082, -1388.754, 1811.295, -695.380}};
-// The network's: 8.2 million positions of the self-play games of its
-// generation 2 (the data generator's gen3).
-inline constexpr WdlModel NETWORK_WDL{{889.050, -2373.940, 2534.773, -893.803},
-                                      {275.175, -573.735, 883.235, -362.506}};
+// The network's: 0.86 million positions of 9,300 self-play games of the
+// built-in network, generation 3 (the data generator's gen4).
+inline constexpr WdlModel NETWORK_WDL{{874.777, -2406.676, 2615.034, -935.260},
+                                      {203.429, -374.439, 644.580, -283.386}};
 
 // The material of both sides, as the model counts it (before the clamp).
 [[nodiscard]] std::int32_t wdl_material(const quillmere_core::board::Board& board);

@@ -72,4 +72,54 @@ TEST(Strength, LimitsTheNodesButNotTheConversionOfABareKing) {
     EXPECT_EQ(limits.max_nodes, 10u);
 }
 
+TEST(Strength, LongerThinkingTimesRaiseTheBudgetSlowly) {
+    using std::chrono::milliseconds;
+    using quillmere_engine::TimeLimit;
+    // Up to the bounds of 10 s + 0.1 s nothing is added; six times that adds
+    // the allowance once, then it grows with the logarithm up to its cap.
+    EXPECT_EQ(time_allowance(milliseconds(1)), 0);
+    EXPECT_EQ(time_allowance(TIME_ALLOWANCE_FROM), 0);
+    EXPECT_EQ(time_allowance(TIME_ALLOWANCE_FROM * 6), std::lround(TIME_ALLOWANCE_PER_SIXFOLD));
+    EXPECT_EQ(time_allowance(TIME_ALLOWANCE_FROM * 36), TIME_ALLOWANCE_MAX);
+    EXPECT_EQ(time_allowance(std::chrono::hours(1000)), TIME_ALLOWANCE_MAX);
+    std::int64_t before = 0;
+    for (auto bound = TIME_ALLOWANCE_FROM; bound < TIME_ALLOWANCE_FROM * 40; bound += milliseconds(50)) {
+        EXPECT_GE(time_allowance(bound), before);
+        before = time_allowance(bound);
+    }
+    // The top of the range, with the allowance, still asks more of a longer
+    // search.
+    EXPECT_GT(node_budget(Strength::ELO_MAX + TIME_ALLOWANCE_MAX), 2 * node_budget(Strength::ELO_MAX));
+
+    // Through the limits: 10 s + 0.1 s and a fixed short time get the plain
+    // budget, 60 s + 0.6 s that of about 100 Elo more, `go nodes` (no clock)
+    // the plain one.
+    const Board board = Board::starting_position();
+    const auto budget_range = [&](const TimeLimit& time_limit) {
+        std::mt19937_64 random(3);
+        std::uint64_t least = UINT64_MAX;
+        std::uint64_t most = 0;
+        for (int i = 0; i < 200; ++i) {
+            SearchLimits limits;
+            limits.time_limit = time_limit;
+            limit_strength(limits, board, 1900, random);
+            least = std::min(least, limits.max_nodes);
+            most = std::max(most, limits.max_nodes);
+        }
+        return std::pair{least, most};
+    };
+    const auto within_spread = [](std::pair<std::uint64_t, std::uint64_t> range, std::uint64_t budget) {
+        return range.first >= budget * 7 / 10 - 1 && range.second <= budget * 14 / 10 + 1;
+    };
+    using Clock = TimeLimit::Clock;
+    EXPECT_TRUE(within_spread(budget_range(TimeLimit{Clock{std::chrono::seconds(10), milliseconds(100)}}),
+                              node_budget(1900)));
+    EXPECT_TRUE(within_spread(budget_range(TimeLimit{TimeLimit::FixedTime{milliseconds(100)}}), node_budget(1900)));
+    EXPECT_TRUE(within_spread(budget_range(TimeLimit{}), node_budget(1900)));
+    const SearchLimits long_clock{.time_limit = TimeLimit{Clock{std::chrono::seconds(60), milliseconds(600)}}};
+    const std::int64_t allowance = time_allowance(quillmere_engine::TimeManager(long_clock).soft_bound());
+    EXPECT_NEAR(allowance, TIME_ALLOWANCE_PER_SIXFOLD, 5);
+    EXPECT_TRUE(within_spread(budget_range(long_clock.time_limit), node_budget(1900 + allowance)));
+}
+
 }  // namespace

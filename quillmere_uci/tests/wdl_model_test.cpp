@@ -51,8 +51,8 @@ TEST(WdlModel, FollowsTheFittedModels) {
     } cases[] = {
         {HANDWRITTEN_WDL, 78, 84.8, 185.0},
         {HANDWRITTEN_WDL, 18, 363.3, 190.8},
-        {NETWORK_WDL, 78, 106.9, 219.3},
-        {NETWORK_WDL, 18, 369.7, 171.4},
+        {NETWORK_WDL, 78, 92.9, 176.4},
+        {NETWORK_WDL, 18, 351.8, 140.8},
     };
     for (const auto& c : cases) {
         for (const std::int32_t cp : {14, 200}) {
@@ -64,7 +64,7 @@ TEST(WdlModel, FollowsTheFittedModels) {
     // The two evaluations' scores mean different chances: the network's
     // 200 centipawns in an ending win less often.
     EXPECT_EQ(wdl_of(Score(200), 18, HANDWRITTEN_WDL).win, 298u);
-    EXPECT_EQ(wdl_of(Score(200), 18, NETWORK_WDL).win, 271u);
+    EXPECT_EQ(wdl_of(Score(200), 18, NETWORK_WDL).win, 254u);
 }
 
 }  // namespace

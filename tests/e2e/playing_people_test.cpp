@@ -166,13 +166,13 @@ TEST(PlayingPeople, ShowWdlFollowsEveryScore) {
 
 // The chances come from the model of the evaluation in use: the network's
 // with UseNNUE. On the full board (material 78) the hand-written
-// evaluation's model has a = 84.8, b = 185.0 and the network's a = 106.9,
-// b = 219.3 (tools/wdl_summary.txt, tools/wdl_summary_network.txt).
+// evaluation's model has a = 84.8, b = 185.0 and the network's a = 92.9,
+// b = 176.4 (tools/wdl_summary.txt, tools/wdl_summary_network.txt).
 TEST(PlayingPeople, ShowWdlUsesTheModelOfTheEvaluation) {
     const struct {
         bool network;
         double a, b, other_a, other_b;
-    } cases[] = {{false, 84.8, 185.0, 106.9, 219.3}, {true, 106.9, 219.3, 84.8, 185.0}};
+    } cases[] = {{false, 84.8, 185.0, 92.9, 176.4}, {true, 92.9, 176.4, 84.8, 185.0}};
     const auto per_mille = [](double x) { return 1000 / (1 + std::exp(x)); };
     for (const auto& c : cases) {
         EngineProcess engine(QUILLMERE_BINARY);
