@@ -73,9 +73,12 @@ inline constexpr std::int32_t ASPIRATION_DELTA = 25;
 // 100` never runs past its bound.
 inline constexpr std::uint32_t POLL_INTERVAL = 1024;
 // With more threads than cores, how long a thread searches before it hands
-// its turn on to a waiting one: about the system's own time slice, so that
-// the threads take turns as often as they would without the gate.
-inline constexpr std::chrono::milliseconds GATE_TURN{3};
+// its turn on to a waiting one: a few of the system's time slices. A thread
+// starts its turn on a core whose caches hold another's work, so short turns
+// cost speed: at 4 threads on 3 cores, turns of 3 ms searched 9% fewer nodes
+// per second than without turns, turns of 10 ms 3.5% (at 16 and 64 threads
+// as many as without).
+inline constexpr std::chrono::milliseconds GATE_TURN{10};
 // After this long the root announces each move it starts, so that a GUI
 // sees the engine working through a long iteration.
 inline constexpr std::chrono::milliseconds CURRMOVE_AFTER{3000};
