@@ -320,7 +320,7 @@ void Engine::play(Job& job) {
     // each, and a thread woken there (to read `stop`, say) gets a core at
     // once. The gate opens once the answer is out.
     if (searchers_.size() > quillmere_core::util::usable_cores()) {
-        (void)gate_.reset_on_cores(searchers_.size());
+        (void)gate_.reset_on_cores(searchers_.size(), true);
         signals.gate = &gate_;
     }
 

@@ -32,7 +32,7 @@ void run_on(int thread, const Cores& cores) {
 
 }  // namespace
 
-void RunGate::reset(std::size_t threads, std::size_t turns) {
+void RunGate::reset(std::size_t threads, std::size_t turns, bool first_kept) {
     const std::size_t slots = std::bit_ceil(std::max<std::size_t>(threads, 1));
     if (slots_.size() != slots) {
         slots_ = std::vector<Slot>(slots);
@@ -47,7 +47,7 @@ void RunGate::reset(std::size_t threads, std::size_t turns) {
     cores_.clear();
     mask_ = static_cast<std::uint32_t>(slots - 1);
     turns_ = static_cast<std::uint32_t>(turns);
-    next_ticket_.store(0, std::memory_order_relaxed);
+    next_ticket_.store(first_kept ? 1 : 0, std::memory_order_relaxed);
     returned_.store(0, std::memory_order_relaxed);
     open_.store(false, std::memory_order_relaxed);
     // Each slot holds a ticket of the round before, which no thread waits for.
@@ -57,12 +57,12 @@ void RunGate::reset(std::size_t threads, std::size_t turns) {
     }
 }
 
-std::size_t RunGate::reset_on_cores(std::size_t threads) {
+std::size_t RunGate::reset_on_cores(std::size_t threads, bool first_kept) {
 #if defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        reset(threads, static_cast<std::size_t>(CPU_COUNT(&set)));
+        reset(threads, static_cast<std::size_t>(CPU_COUNT(&set)), first_kept);
         for (int core = 0; core < CPU_SETSIZE; ++core) {
             if (CPU_ISSET(core, &set)) {
                 cores_.push_back(core);
@@ -71,7 +71,7 @@ std::size_t RunGate::reset_on_cores(std::size_t threads) {
         return turns_;
     }
 #endif
-    reset(threads, quillmere_core::util::usable_cores());
+    reset(threads, quillmere_core::util::usable_cores(), first_kept);
     return turns_;
 }
 
@@ -79,7 +79,17 @@ RunGate::Place RunGate::enter() {
     if (is_open()) {
         return NO_PLACE;
     }
-    const std::uint32_t ticket = next_ticket_.fetch_add(1, std::memory_order_acq_rel);
+    return enter_with(next_ticket_.fetch_add(1, std::memory_order_acq_rel));
+}
+
+RunGate::Place RunGate::enter_first() {
+    if (is_open()) {
+        return NO_PLACE;
+    }
+    return enter_with(0);
+}
+
+RunGate::Place RunGate::enter_with(std::uint32_t ticket) {
     Slot& slot = slots_[ticket & mask_];
 #if defined(__linux__)
     if (bound()) {

@@ -42,15 +42,19 @@ public:
 
     // Makes the gate for a search of `threads` threads of which `turns`
     // (at least 1) run at once: closed, nobody inside. Only while no thread
-    // uses it.
-    void reset(std::size_t threads, std::size_t turns);
+    // uses it. With `first_kept`, the first turn is kept for the thread that
+    // takes it with enter_first(), which must come.
+    void reset(std::size_t threads, std::size_t turns, bool first_kept = false);
     // The same with one place for each core the process may run on, each
     // bound to its core where the system allows it. The number of places.
-    std::size_t reset_on_cores(std::size_t threads);
+    std::size_t reset_on_cores(std::size_t threads, bool first_kept = false);
 
     // Waits for a turn. The place the thread holds (to give back with
     // leave()), or NO_PLACE when the gate is open.
     [[nodiscard]] Place enter();
+    // Takes the first turn, kept for this thread however many came before
+    // it: at once.
+    [[nodiscard]] Place enter_first();
     // Gives a turn back: the thread waiting longest may run.
     void leave(Place place);
     // How many threads wait for a turn (or have been let in and not yet
@@ -68,6 +72,8 @@ public:
     void unbind() const;
 
 private:
+    // Waits for the turn of `ticket`.
+    [[nodiscard]] Place enter_with(std::uint32_t ticket);
     // The ticket `ticket` may run.
     [[nodiscard]] bool admitted(std::uint32_t ticket) const {
         return static_cast<std::int32_t>(returned_.load(std::memory_order_acquire) + turns_ - 1 - ticket) >= 0;

@@ -56,6 +56,38 @@ TEST(ThreadedRunGate, TurnsGoRoundInTheOrderAskedFor) {
     EXPECT_EQ(gate.waiting(), 0u);
 }
 
+// One turn, kept for the first thread: three threads that come before it
+// wait, the first takes it at once, and then it goes round them in order.
+TEST(ThreadedRunGate, TheKeptFirstTurnIsTakenAtOnce) {
+    RunGate gate;
+    gate.reset(4, 1, true);
+    std::mutex order_lock;
+    std::vector<int> order;
+    std::vector<std::thread> threads;
+    for (int k = 1; k <= 3; ++k) {
+        threads.emplace_back([&, k] {
+            const RunGate::Place place = gate.enter();
+            {
+                std::lock_guard lock(order_lock);
+                order.push_back(k);
+            }
+            gate.leave(place);
+        });
+        await_waiting(gate, static_cast<std::uint32_t>(k));
+    }
+    const RunGate::Place first = gate.enter_first();
+    EXPECT_EQ(first, 0u);
+    {
+        std::lock_guard lock(order_lock);
+        EXPECT_TRUE(order.empty());
+    }
+    gate.leave(first);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
 // Both turns are held and never given back; eight threads wait. Opening the
 // gate lets every one of them through at once, without a place, and every
 // later thread passes straight through.

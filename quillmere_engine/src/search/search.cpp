@@ -376,7 +376,8 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter)
     // seldom on the same iteration and fill the table with different depths.
     const std::int32_t first_depth = 1 + static_cast<std::int32_t>(thread_ % 2);
     if (signals.gate != nullptr) {
-        place_ = signals.gate->enter();
+        // The main search's first turn is kept for it: it starts at once.
+        place_ = main ? signals.gate->enter_first() : signals.gate->enter();
         turn_began_ = TimeManager::Clock::now();
     }
     for (std::int32_t d = first_depth; d <= constants::MAX_ITERATIONS; ++d) {
