@@ -215,6 +215,9 @@ void SearchContext::take_turns() {
         gate.leave(place_);
         place_ = gate.enter();
         turn_began_ = TimeManager::Clock::now();
+        // The gate opens once the search is over (answered, or the main
+        // search has returned): a thread that waited stops at once.
+        aborted = aborted || place_ == RunGate::NO_PLACE;
     }
 }
 
@@ -379,6 +382,7 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter)
         // The main search's first turn is kept for it: it starts at once.
         place_ = main ? signals.gate->enter_first() : signals.gate->enter();
         turn_began_ = TimeManager::Clock::now();
+        aborted = aborted || place_ == RunGate::NO_PLACE;
     }
     for (std::int32_t d = first_depth; d <= constants::MAX_ITERATIONS; ++d) {
         depth = static_cast<std::uint16_t>(d);
