@@ -2,13 +2,14 @@
 """Measures how quickly a UCI engine answers at many threads, through its pipes as a GUI talks to it.
 
   tools/thread_latency.py ENGINE [--threads 16,64,256] [--movetime-threads 256,1024] [--runs 9]
-                          [--engine-cpus 9-12] [--harness-cpus 9-12]
+                          [--engine-cpus 9-12] [--harness-cpus 9-12] [--nps-threads 64,256] [--nps-movetime 2500]
 
 For each count of --threads: `go infinite`, a pause while the search runs, then `stop`; the time from
 writing `stop` to reading `bestmove`. For each count of --movetime-threads: the time from writing
 `go movetime 100` to reading `bestmove`. Both are printed as median, 90th percentile, min and max in
 milliseconds over --runs searches of varied middlegame positions, with the load average before and
-after. ENGINE may be any UCI engine (for example /usr/games/stockfish, to compare on the same cores).
+after. For each count of --nps-threads (none by default): the nodes per second of the last info line
+of `go movetime` --nps-movetime, median, min and max over --runs searches. ENGINE may be any UCI engine (for example /usr/games/stockfish, to compare on the same cores).
 
 --engine-cpus pins the engine (and all its threads) to those cores, --harness-cpus this script; by
 default both keep the affinity they were started with. The figures include the time this script
@@ -49,10 +50,14 @@ class Engine:
         self.p.stdin.write(line + "\n")
         self.p.stdin.flush()
 
-    def wait_for(self, prefix):
+    def wait_for(self, prefix, keep=None):
+        """The line that starts with prefix; with keep, the lines before it that start with keep too."""
+        kept = []
         for line in self.p.stdout:
             if line.startswith(prefix):
-                return line
+                return kept + [line] if keep else line
+            if keep and line.startswith(keep):
+                kept.append(line)
         sys.exit(f"the engine ended before answering {prefix}")
 
     def ready(self):
@@ -76,7 +81,16 @@ def load():
     return f"{os.getloadavg()[0]:.0f}"
 
 
-def measure(command, threads, runs, what, cpus):
+def nodes_per_second(lines):
+    """The nps figure of the last of these lines that has one."""
+    for line in reversed(lines):
+        words = line.split()
+        if "nps" in words:
+            return int(words[words.index("nps") + 1])
+    sys.exit("the engine reported no nodes per second")
+
+
+def measure(command, threads, runs, what, cpus, movetime=0):
     engine = Engine(command, cpus)
     engine.send("uci")
     engine.wait_for("uciok")
@@ -87,6 +101,10 @@ def measure(command, threads, runs, what, cpus):
         engine.send("ucinewgame")
         engine.send("position fen " + POSITIONS[run % len(POSITIONS)])
         engine.ready()
+        if what == "nps":
+            engine.send(f"go movetime {movetime}")
+            samples.append(nodes_per_second(engine.wait_for("bestmove", keep="info")))
+            continue
         if what == "stop":
             engine.send("go infinite")
             time.sleep(0.5)
@@ -109,16 +127,23 @@ def main():
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--engine-cpus", type=cpu_list)
     parser.add_argument("--harness-cpus", type=cpu_list)
+    parser.add_argument("--nps-threads", default="")
+    parser.add_argument("--nps-movetime", type=int, default=2500)
     args = parser.parse_args()
     if args.harness_cpus:
         os.sched_setaffinity(0, args.harness_cpus)
     counts = lambda text: [int(n) for n in text.split(",") if n]
     rows = [("stop to bestmove,", threads, "stop") for threads in counts(args.threads)]
     rows += [("go movetime 100, ", threads, "go") for threads in counts(args.movetime_threads)]
+    rows += [("nodes per second,", threads, "nps") for threads in counts(args.nps_threads)]
     for label, threads, what in rows:
         before = load()
-        samples = measure(args.engine, threads, args.runs, what, args.engine_cpus)
-        print(f"{label} {threads:5} threads: {figures(samples)}  (load {before} to {load()})", flush=True)
+        samples = measure(args.engine, threads, args.runs, what, args.engine_cpus, args.nps_movetime)
+        if what == "nps":
+            print(f"{label} {threads:5} threads: median {statistics.median(samples):11,.0f}  min {min(samples):11,}"
+                  f"  max {max(samples):11,}  (load {before} to {load()})", flush=True)
+        else:
+            print(f"{label} {threads:5} threads: {figures(samples)}  (load {before} to {load()})", flush=True)
 
 
 if __name__ == "__main__":

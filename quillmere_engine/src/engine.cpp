@@ -10,6 +10,7 @@
 #include "time_manager.hpp"
 #include "util/fatal.hpp"
 #include "util/prompt_wakeup.hpp"
+#include "util/usable_cores.hpp"
 
 namespace quillmere_engine {
 
@@ -259,6 +260,9 @@ bool Engine::answer_from_published(Job& job, std::unique_lock<std::mutex>& lock)
         result = running.main.published_result_of(*published_line(*workers_[0], running.helpers), root);
     }
     running.reporter.search_complete(*std::move(result));
+    if (job.signals.gate != nullptr) {
+        job.signals.gate->open();
+    }
     lock.lock();
     job.answering = false;
     changed_.notify_all();
@@ -311,6 +315,15 @@ void Engine::play(Job& job) {
                 (!earliest_move || TimeManager::Clock::now() >= *earliest_move));
     };
 
+    // With more threads than cores, only as many search at once as there
+    // are cores, in turns: the cores' queues then hold one searching thread
+    // each, and a thread woken there (to read `stop`, say) gets a core at
+    // once. The gate opens once the answer is out.
+    if (searchers_.size() > quillmere_core::util::usable_cores()) {
+        (void)gate_.reset_on_cores(searchers_.size(), true);
+        signals.gate = &gate_;
+    }
+
     // With many more threads than cores, a thread that has to be woken (or
     // has just spent its share of the processor) may wait long for a core
     // behind the searching threads. So the answer is written by whichever
@@ -345,6 +358,9 @@ void Engine::play(Job& job) {
             }
             lock.unlock();
             changed_.notify_all();
+            if (signals.gate != nullptr) {
+                signals.gate->open();
+            }
             return;
         }
         SearchContext helper(*workers_[i], job.board, i, helper_limits, tt_, signals, {}, network);

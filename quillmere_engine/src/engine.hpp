@@ -19,6 +19,7 @@
 #include "evaluation/evaluation.hpp"
 #include "nnue/accumulator.hpp"
 #include "nnue/network.hpp"
+#include "run_gate.hpp"
 #include "search/search.hpp"
 #include "search/worker.hpp"
 #include "search_limits.hpp"
@@ -177,6 +178,8 @@ private:
     // 0, the helpers' on workers 1 and up. With one, none: the main search
     // runs on the search thread, as it always did.
     ThreadPool searchers_;
+    // The turns of a search with more threads than cores (reset for each).
+    RunGate gate_;
 
     // The network loaded from a file, if any, and whether searches use the
     // network in use.

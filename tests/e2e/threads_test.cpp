@@ -132,7 +132,9 @@ TEST(ThreadedSearchThreads, StopNewGameAndQuitReachEveryThread) {
         {"go movetime 100000", Ending::Stop, false}, {"go depth 8", Ending::Quit, true},
         {"go depth 8", Ending::EndOfInput, true},   {"go infinite", Ending::Stop, true},
     };
-    for (const unsigned threads : {1u, 4u}) {
+    // 64: more threads than the test machine is likely to have cores, so
+    // that they search in turns and the ending must reach waiting threads.
+    for (const unsigned threads : {1u, 4u, 64u}) {
         for (const auto& c : cases) {
             const char* names[] = {"stop", "ucinewgame", "quit", "end of input"};
             SCOPED_TRACE(std::to_string(threads) + " threads / " + c.go + " / " + names[static_cast<int>(c.ending)] +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 #include "evaluation/evaluation.hpp"
@@ -188,11 +189,36 @@ bool SearchContext::poll() {
                   limits_.nodes_reached(total) ||
                   TimeManager::Clock::now().time_since_epoch().count() >=
                       signals.deadline.load(std::memory_order_relaxed);
-        return aborted;
+    } else {
+        follow_ponderhit();
+        aborted = signals.stop.load(std::memory_order_relaxed) || (!follows_ponder_ && time_manager.out_of_time());
     }
-    follow_ponderhit();
-    aborted = signals.stop.load(std::memory_order_relaxed) || (!follows_ponder_ && time_manager.out_of_time());
+    if (place_ != RunGate::NO_PLACE) {
+        take_turns();
+    }
     return aborted;
+}
+
+void SearchContext::take_turns() {
+    RunGate& gate = *signals.gate;
+    // A stopping thread keeps its turn until its search returns; the gate
+    // opens once the answer is out.
+    if (aborted) {
+        return;
+    }
+    // The thread is alone on its core, unless one has just woken there (the
+    // one reading the GUI's lines, at `stop`): that one then runs at once,
+    // not at the system's next tick.
+    std::this_thread::yield();
+    const auto now = TimeManager::Clock::now();
+    if (now - turn_began_ >= constants::GATE_TURN && gate.waiting() > 0) {
+        gate.leave(place_);
+        place_ = gate.enter();
+        turn_began_ = TimeManager::Clock::now();
+        // The gate opens once the search is over (answered, or the main
+        // search has returned): a thread that waited stops at once.
+        aborted = aborted || place_ == RunGate::NO_PLACE;
+    }
 }
 
 bool SearchContext::check_soft_bound(std::int32_t iteration_depth) {
@@ -352,6 +378,12 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter)
     // Every other helper starts a ply deeper, so that the threads are
     // seldom on the same iteration and fill the table with different depths.
     const std::int32_t first_depth = 1 + static_cast<std::int32_t>(thread_ % 2);
+    if (signals.gate != nullptr) {
+        // The main search's first turn is kept for it: it starts at once.
+        place_ = main ? signals.gate->enter_first() : signals.gate->enter();
+        turn_began_ = TimeManager::Clock::now();
+        aborted = aborted || place_ == RunGate::NO_PLACE;
+    }
     for (std::int32_t d = first_depth; d <= constants::MAX_ITERATIONS; ++d) {
         depth = static_cast<std::uint16_t>(d);
         bool finished = true;
@@ -406,6 +438,13 @@ SearchResult SearchContext::iterative_deepening_search(SearchReporter& reporter)
         if (last) {
             break;
         }
+    }
+    if (signals.gate != nullptr) {
+        if (place_ != RunGate::NO_PLACE) {
+            signals.gate->leave(place_);
+            place_ = RunGate::NO_PLACE;
+        }
+        signals.gate->unbind();
     }
     publish_counters();
     if (!main) {

@@ -21,6 +21,7 @@
 #include "move_gen/move_list.hpp"
 #include "move_ordering/killer_table.hpp"
 #include "nnue/accumulator.hpp"
+#include "run_gate.hpp"
 #include "score.hpp"
 #include "search_limits.hpp"
 #include "search/line.hpp"
@@ -71,6 +72,13 @@ inline constexpr std::int32_t ASPIRATION_DELTA = 25;
 // is answered in about 0.3 ms (at most 1.4 ms in 20 tries) and `go movetime
 // 100` never runs past its bound.
 inline constexpr std::uint32_t POLL_INTERVAL = 1024;
+// With more threads than cores, how long a thread searches before it hands
+// its turn on to a waiting one: a few of the system's time slices. A thread
+// starts its turn on a core whose caches hold another's work, so short turns
+// cost speed: at 4 threads on 3 cores, turns of 3 ms searched 9% fewer nodes
+// per second than without turns, turns of 10 ms 3.5% (at 16 and 64 threads
+// as many as without).
+inline constexpr std::chrono::milliseconds GATE_TURN{10};
 // After this long the root announces each move it starts, so that a GUI
 // sees the engine working through a long iteration.
 inline constexpr std::chrono::milliseconds CURRMOVE_AFTER{3000};
@@ -115,6 +123,9 @@ struct SearchSignals {
     // need not wait for a core to tell every helper.
     std::atomic<std::uint64_t> nodes{0};
     std::atomic<TimeManager::Clock::rep> deadline{TimeManager::Clock::time_point::max().time_since_epoch().count()};
+    // With more threads than cores, the threads search in turns through
+    // this gate (none otherwise); it opens once the search stops.
+    RunGate* gate = nullptr;
 };
 
 // The moves the root searches and the nodes spent below each of them (the
@@ -233,6 +244,10 @@ private:
     // Counts a node entry; every POLL_INTERVAL entries looks at the clock
     // and the signals. True once the search must stop.
     [[nodiscard]] bool poll();
+    // At a poll with a turn of the gate: once the turn has lasted long
+    // enough, hands it on to the thread waiting longest and waits for the
+    // next.
+    void take_turns();
     // Brings the counters the main thread reads up to date.
     void publish_counters();
     // After `ponderhit` the clock counts from that moment.
@@ -270,6 +285,9 @@ private:
     std::uint32_t poll_countdown_ = constants::POLL_INTERVAL;
     std::uint64_t nodes_at_last_poll_ = 0;
     bool follows_ponder_ = false;
+    // The gate's place the thread holds while it runs its turn, if any.
+    RunGate::Place place_ = RunGate::NO_PLACE;
+    TimeManager::Clock::time_point turn_began_;
 
     // The root: its moves, the lines of the iteration under way, which line
     // is being searched.
