@@ -25,6 +25,41 @@ void await_waiting(const RunGate& gate, std::uint32_t count) {
     }
 }
 
+// Threads 1 to `count`, started one after another, each once the one before
+// it waits at the gate; each notes its number when it has its turn.
+class Waiters {
+public:
+    Waiters(RunGate& gate, int count) {
+        for (int k = 1; k <= count; ++k) {
+            threads_.emplace_back([this, &gate, k] {
+                const RunGate::Place place = gate.enter();
+                {
+                    std::lock_guard lock(lock_);
+                    order_.push_back(k);
+                }
+                gate.leave(place);
+            });
+            await_waiting(gate, static_cast<std::uint32_t>(k));
+        }
+    }
+    // The numbers in the order the turns came, once every thread is done.
+    std::vector<int> join() {
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+        return order_;
+    }
+    bool none_had_a_turn() {
+        std::lock_guard lock(lock_);
+        return order_.empty();
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<int> order_;
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 // One turn, held here; five threads come one after another and wait for
@@ -34,25 +69,9 @@ TEST(ThreadedRunGate, TurnsGoRoundInTheOrderAskedFor) {
     gate.reset(6, 1);
     const RunGate::Place mine = gate.enter();
     ASSERT_EQ(mine, 0u);
-    std::mutex order_lock;
-    std::vector<int> order;
-    std::vector<std::thread> threads;
-    for (int k = 1; k <= 5; ++k) {
-        threads.emplace_back([&, k] {
-            const RunGate::Place place = gate.enter();
-            {
-                std::lock_guard lock(order_lock);
-                order.push_back(k);
-            }
-            gate.leave(place);
-        });
-        await_waiting(gate, static_cast<std::uint32_t>(k));
-    }
+    Waiters waiters(gate, 5);
     gate.leave(mine);
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(waiters.join(), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(gate.waiting(), 0u);
 }
 
@@ -61,31 +80,12 @@ TEST(ThreadedRunGate, TurnsGoRoundInTheOrderAskedFor) {
 TEST(ThreadedRunGate, TheKeptFirstTurnIsTakenAtOnce) {
     RunGate gate;
     gate.reset(4, 1, true);
-    std::mutex order_lock;
-    std::vector<int> order;
-    std::vector<std::thread> threads;
-    for (int k = 1; k <= 3; ++k) {
-        threads.emplace_back([&, k] {
-            const RunGate::Place place = gate.enter();
-            {
-                std::lock_guard lock(order_lock);
-                order.push_back(k);
-            }
-            gate.leave(place);
-        });
-        await_waiting(gate, static_cast<std::uint32_t>(k));
-    }
+    Waiters waiters(gate, 3);
     const RunGate::Place first = gate.enter_first();
     EXPECT_EQ(first, 0u);
-    {
-        std::lock_guard lock(order_lock);
-        EXPECT_TRUE(order.empty());
-    }
+    EXPECT_TRUE(waiters.none_had_a_turn());
     gate.leave(first);
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(waiters.join(), (std::vector<int>{1, 2, 3}));
 }
 
 // Both turns are held and never given back; eight threads wait. Opening the
