@@ -338,17 +338,22 @@ private:
     }
 
     // A go parameter with a value that does not read (or none at all),
-    // whose keyword is not among the items yet.
-    std::string unreadable_item(const std::vector<std::string>& items) {
+    // whose keyword is not among the items yet; none when every keyword is.
+    std::optional<std::string> unreadable_item(const std::vector<std::string>& items) {
         static constexpr std::string_view KEYWORDS[] = {"wtime", "btime", "winc",  "binc",
                                                         "movetime", "movestogo", "depth", "nodes"};
-        std::string_view keyword;
-        do {
-            keyword = pick(KEYWORDS);
-        } while (std::any_of(items.begin(), items.end(), [&](const auto& item) {
-            return item.starts_with(keyword) && item.size() > keyword.size() && item[keyword.size()] == ' ';
-        }));
-        return std::string(keyword) + unreadable_value();
+        std::vector<std::string_view> absent;
+        for (const std::string_view keyword : KEYWORDS) {
+            if (std::none_of(items.begin(), items.end(), [&](const auto& item) {
+                    return item.starts_with(keyword) && item.size() > keyword.size() && item[keyword.size()] == ' ';
+                })) {
+                absent.push_back(keyword);
+            }
+        }
+        if (absent.empty()) {
+            return std::nullopt;
+        }
+        return std::string(absent[rng_.below(static_cast<std::uint32_t>(absent.size()))]) + unreadable_value();
     }
 
     std::string unreadable_value() {
@@ -421,7 +426,9 @@ private:
         if (chance(8)) {
             // Read as the most cautious limit, so the search ends by itself
             // (a move count that does not read leaves a clock of its own).
-            items.push_back(unreadable_item(items));
+            if (auto item = unreadable_item(items)) {
+                items.push_back(std::move(*item));
+            }
         }
         for (std::size_t i = items.size(); i > 1; --i) {
             std::swap(items[i - 1], items[rng_.below(static_cast<std::uint32_t>(i))]);
