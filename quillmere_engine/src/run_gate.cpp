@@ -4,6 +4,7 @@
 #include <bit>
 #include <initializer_list>
 #include <thread>
+#include <utility>
 
 #include "util/usable_cores.hpp"
 
@@ -58,20 +59,9 @@ void RunGate::reset(std::size_t threads, std::size_t turns, bool first_kept) {
 }
 
 std::size_t RunGate::reset_on_cores(std::size_t threads, bool first_kept) {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        reset(threads, static_cast<std::size_t>(CPU_COUNT(&set)), first_kept);
-        for (int core = 0; core < CPU_SETSIZE; ++core) {
-            if (CPU_ISSET(core, &set)) {
-                cores_.push_back(core);
-            }
-        }
-        return turns_;
-    }
-#endif
-    reset(threads, quillmere_core::util::usable_cores(), first_kept);
+    std::vector<int> cores = quillmere_core::util::usable_core_numbers();
+    reset(threads, cores.empty() ? quillmere_core::util::usable_cores() : cores.size(), first_kept);
+    cores_ = std::move(cores);  // bound where the system gave the cores
     return turns_;
 }
 
